@@ -1,0 +1,57 @@
+// DOS file handles (INT 21h 3Ch 3Dh 3Eh 40h 41h 42h) on one host directory.
+// A name reaches the host only as a plain 8.3 name inside that directory:
+// no separator, no "..", no device name, no other drive. Names match
+// case-insensitively; a new file takes the spelling the program gave.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace mirald {
+
+class DosFiles {
+ public:
+  // DOS error codes returned in AX with the carry flag set.
+  static constexpr std::uint16_t invalid_function = 1;
+  static constexpr std::uint16_t file_not_found = 2;
+  static constexpr std::uint16_t path_not_found = 3;
+  static constexpr std::uint16_t too_many_open_files = 4;
+  static constexpr std::uint16_t access_denied = 5;
+  static constexpr std::uint16_t invalid_handle = 6;
+  static constexpr std::uint16_t invalid_access = 12;
+
+  DosFiles(std::filesystem::path dir, char drive);
+  ~DosFiles();
+
+  // Faults that tests inject.
+  void fail_creates(bool on);   // 3Ch answers access denied
+  void fail_writes(bool on);    // 40h answers access denied
+  void disk_space(std::optional<std::uintmax_t> bytes);  // short writes past it
+
+  // The host path for a DOS path, or nothing when the name is refused.
+  std::optional<std::filesystem::path> resolve(const std::string& dos_path) const;
+
+  struct Regs {
+    std::uint16_t ax, bx, cx, dx;
+    bool carry;
+  };
+  // `segment` is the caller's data segment (DS), for DX and the buffers.
+  void interrupt(Regs& regs, std::span<std::uint8_t> segment);
+
+  std::size_t open_count() const;
+
+ private:
+  struct Open;
+  std::filesystem::path dir_;
+  char drive_;
+  bool fail_creates_ = false;
+  bool fail_writes_ = false;
+  std::optional<std::uintmax_t> space_;
+  std::map<std::uint16_t, int> handles_;  // DOS handle -> host descriptor
+};
+
+}  // namespace mirald

@@ -1,0 +1,38 @@
+// The BIOS keyboard buffer (INT 16h) and the break keys that DOS acts on.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+namespace mirald {
+
+// A keystroke as the BIOS delivers it: character code and scan code.
+struct Key {
+  std::uint8_t ch = 0;
+  std::uint8_t scan = 0;
+  bool operator==(const Key&) const = default;
+};
+
+class Keyboard {
+ public:
+  void push(Key key);
+  // Ctrl-Break: the BIOS puts a zero keystroke in the buffer and raises the
+  // break flag that DOS tests during its keyboard calls.
+  void push_break();
+  bool empty() const;
+  std::size_t size() const;
+
+  // The service side, for the DOS and BIOS handlers.
+  bool has_key() const;
+  Key peek() const;
+  Key pop();
+  // True when DOS's break handling must end the program: Ctrl-C (character
+  // 3) at the head of the buffer, or the break flag. Consumes what it found.
+  bool take_break();
+
+ private:
+  std::deque<Key> buffer_;
+  bool break_flag_ = false;
+};
+
+}  // namespace mirald

@@ -1,0 +1,39 @@
+// The mouse driver (INT 33h): buttons held, releases counted per button,
+// and the pointer position in virtual units of 8 per cell. The pointer is
+// never drawn.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace mirald {
+
+enum class Button : int { left = 0, right = 1, middle = 2 };
+
+class Mouse {
+ public:
+  explicit Mouse(bool installed);
+  bool installed() const;
+
+  // What the user does.
+  void press(Button b);
+  void release(Button b);    // counts one release if the button was held
+  void move_rows(int rows);  // 8 units a row, down for positive rows
+
+  int x() const;
+  int y() const;
+  int buttons() const;  // bit 0 left, bit 1 right, bit 2 middle
+
+  struct Regs {
+    std::uint16_t ax, bx, cx, dx;
+  };
+  void interrupt(Regs& regs);
+
+ private:
+  bool installed_;
+  int x_ = 0, y_ = 0;
+  int held_ = 0;
+  std::array<std::uint16_t, 3> releases_{};
+};
+
+}  // namespace mirald

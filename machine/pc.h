@@ -1,0 +1,74 @@
+// The emulated PC: runs a copy's own machine code on the Unicorn CPU engine,
+// loaded as DOS loads a COM program, and answers its DOS, BIOS, mouse and
+// printer calls itself. It is the boundary between an untrusted copy and the
+// host: whatever the copy does, the host does not crash, its files stay in
+// the chosen directory and a copy that never waits is stopped by a budget.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "machine/dos_files.h"
+#include "machine/keyboard.h"
+#include "machine/mouse.h"
+#include "machine/printer.h"
+#include "machine/video.h"
+
+namespace mirald {
+
+struct PcOptions {
+  bool mono = false;                    // video mode 7, screen at 0xB000
+  bool mouse = true;                    // a mouse driver answers INT 33h
+  char drive = 'C';                     // the current drive, 'A' to 'Z'
+  std::filesystem::path dir = ".";      // its current directory
+  std::uint8_t screen_attr = 0x07;      // attribute of the blank screen at start
+  bool count_instructions = false;      // exact count over the program's range
+};
+
+// Why a run() returned.
+enum class Stop {
+  waiting,  // the program asked for input and found none: deliver some
+  ended,    // INT 20h, INT 21h 4Ch or DOS's break handling
+  slice,    // the block budget of this run() is spent; call run() again
+  crashed,  // CPU fault or invalid opcode: see crash_message()
+};
+
+class Pc {
+ public:
+  // Throws std::invalid_argument when the image does not fit in a COM segment.
+  Pc(std::span<const std::uint8_t> image, PcOptions options);
+  ~Pc();
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+
+  // Runs until the program waits for input, ends, crashes, or has run
+  // `max_blocks` basic blocks. After `ended` or `crashed` it returns at once.
+  Stop run(std::uint64_t max_blocks);
+
+  bool ended() const;
+  const std::string& crash_message() const;
+
+  Video& video();
+  Keyboard& keyboard();
+  Mouse& mouse();
+  Printer& printer();
+  DosFiles& files();
+  const Video& video() const;
+
+  // The program's 64 KB segment (PSP at 0, image at 0x100) and its number.
+  std::span<std::uint8_t> segment_memory();
+  std::uint16_t segment() const;
+
+  // Instructions executed inside the program's segment so far (only with
+  // PcOptions::count_instructions).
+  std::uint64_t instructions() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mirald

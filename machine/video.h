@@ -1,0 +1,53 @@
+// BIOS video services (INT 10h) and the two text-mode screen buffers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace mirald {
+
+struct Cursor {
+  int row = 0;
+  int column = 0;
+  bool operator==(const Cursor&) const = default;
+};
+
+class Video {
+ public:
+  static constexpr int rows = 25;
+  static constexpr int columns = 80;
+  using Screen = std::array<std::uint8_t, rows * columns * 2>;  // char, attr
+
+  // `memory` is the emulated PC's first megabyte; the buffers live there at
+  // 0xB0000 (mode 7) and 0xB8000 (every other mode).
+  Video(std::uint8_t* memory, bool mono, std::uint8_t screen_attr);
+
+  // The 4000 bytes of page 0 of the buffer of the current mode.
+  Screen screen() const;
+  int mode() const;
+  Cursor cursor() const;
+  // The cursor is seen only while it lies on the 25 rows.
+  bool cursor_visible() const;
+  // [BH, BL] of every INT 10h 0Bh call, in order.
+  const std::vector<std::pair<std::uint8_t, std::uint8_t>>& palette_calls() const;
+  // The border colour, 0 to 15, as INT 10h 0Bh with BH = 0 sets it.
+  std::uint8_t border() const;
+
+  // Handles INT 10h with the registers of the call; changes them in place.
+  struct Regs {
+    std::uint16_t ax, bx, cx, dx;
+  };
+  void interrupt(Regs& regs);
+
+ private:
+  std::uint8_t* memory_;
+  int mode_;
+  Cursor cursor_;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> palette_;
+  std::uint8_t border_ = 0;
+  std::uint32_t base() const;
+};
+
+}  // namespace mirald
