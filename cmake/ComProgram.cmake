@@ -16,7 +16,7 @@ function(add_com_program name)
   set(elf ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
   add_custom_command(
     OUTPUT ${COM_OUTPUT}
-    COMMAND ld -m elf_i386 -T ${COM_LINKER_SCRIPT} --gc-sections
+    COMMAND ld -m elf_i386 -T ${COM_LINKER_SCRIPT} --gc-sections --no-warn-rwx-segments
             -Map=${CMAKE_CURRENT_BINARY_DIR}/${name}.map -o ${elf}
             $<TARGET_OBJECTS:${name}_objects>
     COMMAND objcopy -O binary ${elf} ${COM_OUTPUT}

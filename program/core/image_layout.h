@@ -11,13 +11,13 @@ namespace mirald::image {
 constexpr uint16_t load_offset = 0x100;  // where DOS puts a COM image
 
 // Regions.
-constexpr uint16_t jump = 0x000;            // E9 and a displacement
-constexpr uint16_t settings = 0x003;        // settings block, 63 bytes
+constexpr uint16_t jump = 0x000;             // E9 and a displacement
+constexpr uint16_t settings = 0x003;         // settings block, 63 bytes
 constexpr uint16_t bottom_bar_text = 0x042;  // 20 bytes
-constexpr uint16_t reserved = 0x056;        // 33 zero bytes
-constexpr uint16_t help_window = 0x077;     // 20 x 43
-constexpr uint16_t exists_window = 0x3D3;   // 4 x 30
-constexpr uint16_t ready_window = 0x44B;    // 3 x 30
+constexpr uint16_t reserved = 0x056;         // 33 zero bytes
+constexpr uint16_t help_window = 0x077;      // 20 x 43
+constexpr uint16_t exists_window = 0x3D3;    // 4 x 30
+constexpr uint16_t ready_window = 0x44B;     // 3 x 30
 constexpr uint16_t write_error_window = 0x4A5;
 constexpr uint16_t not_found_window = 0x4FF;
 constexpr uint16_t printer_window = 0x559;
@@ -53,7 +53,7 @@ constexpr uint16_t column = 0x3F;
 constexpr uint16_t mouse_present = 0x41;
 
 constexpr uint16_t path_size = 17;
-constexpr uint16_t name_size = 12;  // bytes 2 to 13 of a path field
+constexpr uint16_t name_size = 12;    // bytes 2 to 13 of a path field
 constexpr uint16_t colour_count = 6;  // text_attr to bar_fg, saved by F3
 
 // The tail after the text: BEL, NUL, Ctrl-Z, then the banner line.

@@ -1,0 +1,84 @@
+// F2: the text written out as the file named in `text_path`, with a
+// question before an existing file is replaced.
+#include "program/core/commands.h"
+#include "program/core/pc_services.h"
+#include "program/core/screen.h"
+#include "program/core/window_text.h"
+
+extern "C" {
+[[gnu::section(".exists_window")]] constinit const auto exists_window =
+    window_text("╔═════ ECRITURE FICHIER ═════╗", "║ Le fichier existe déjà     ║",
+                "║ voulez vous continuer:     ║", "╚═════< Réponse  (O/N) >═════╝");
+[[gnu::section(".ready_window")]] constinit const auto ready_window =
+    window_text("╔════════════════════════════╗", "║ LE FICHIER TEXTE EST PRET  ║",
+                "╚═< Appuyez sur une touche >═╝");
+[[gnu::section(".write_error_window")]] constinit const auto write_error_window =
+    window_text("╔════════════════════════════╗", "║     ERREUR EN ECRITURE     ║",
+                "╚═< Appuyez sur une touche >═╝");
+}
+
+namespace {
+
+constexpr uint8_t open_for_reading = 0;
+constexpr uint16_t dialog_width = 30;
+
+// Reads the answer to the question: O or N, in either case. Extended keys
+// are dropped whole, so End (scan code 0x4F, the code of 'O') never
+// confirms; every other key asks again.
+char ask_replace() {
+  for (;;) {
+    set_cursor(10, 50);
+    uint8_t ch = dos_read_char();
+    if (ch == 0) {
+      dos_read_char();
+      continue;
+    }
+    if (ch >= 0x61 && ch <= 0x7F) ch -= 0x20;
+    if (ch == 'O' || ch == 'N') return (char)ch;
+  }
+}
+
+// Creates and writes the file. A write that stores fewer than
+// `text_length` bytes has failed, so a full disk never leaves a cut copy
+// reported as ready; only a file that this command created is deleted.
+void write_text_file() {
+  uint16_t handle;
+  bool created = dos_create(settings.text_path, &handle);
+  if (created) {
+    settings.extract_handle = handle;
+    uint16_t written;
+    if (dos_write(handle, text_start, settings.text_length, &written) &&
+        written == settings.text_length) {
+      dos_close(handle);
+      return;
+    }
+  }
+  show_window(write_error_window.cells, screen_offset(9, 25), dialog_width, screen_offset(12, 25),
+              settings.alert_attr);
+  if (created) {
+    dos_close(handle);
+    dos_delete(settings.text_path);
+  }
+  settings.extract_handle = 0;
+  wait_key_or_click();
+}
+
+}  // namespace
+
+void extract_text() {
+  uint16_t handle;
+  if (dos_open(settings.text_path, open_for_reading, &handle)) {
+    dos_close(handle);
+    show_window(exists_window.cells, screen_offset(8, 25), dialog_width, screen_offset(12, 25),
+                settings.window_attr);
+    char answer = ask_replace();
+    echo_answer(answer);
+    if (answer == 'N') return;
+  }
+  write_text_file();
+  if (settings.extract_handle != 0) {
+    show_window(ready_window.cells, screen_offset(8, 25), dialog_width, screen_offset(11, 25),
+                settings.window_attr);
+    wait_key_or_click();
+  }
+}

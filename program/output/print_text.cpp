@@ -1,0 +1,51 @@
+// F4: the text sent to the first parallel printer up to its BEL, with a
+// form feed every page and one at the end. ESC stops it at any moment.
+#include "program/core/commands.h"
+#include "program/core/pc_services.h"
+#include "program/core/screen.h"
+#include "program/core/window_text.h"
+
+extern "C" [[gnu::section(".printer_window")]] constinit const auto printer_window =
+    window_text("╔════════════════════════════╗", "║    IMPRIMANTE NON PRETE    ║",
+                "╚═< Appuyez sur une touche >═╝");
+
+namespace {
+
+constexpr uint8_t selected = 0x10;
+constexpr uint8_t not_taken = 0x29;  // time-out, I/O error or out of paper
+constexpr char FF = 0x0C;
+constexpr uint8_t ESC = 0x1B;
+
+// True when ESC was pressed; any other key waiting is dropped.
+bool stop_requested() { return bios_key_waiting() && (uint8_t)bios_read_key() == ESC; }
+
+// Sends a form feed until the printer takes it; false when ESC stopped it.
+bool send(char b) {
+  for (;;) {
+    if (stop_requested()) return false;
+    if (!(bios_print_char((uint8_t)b) & not_taken)) return true;
+  }
+}
+
+}  // namespace
+
+void print_text() {
+  if (!(bios_printer_status() & selected)) {
+    show_window(printer_window.cells, screen_offset(9, 25), 30, screen_offset(12, 25),
+                settings.alert_attr);
+    wait_key_or_click();
+    return;
+  }
+  settings.print_lines = 0;
+  for (const char* p = text_start;;) {
+    if (stop_requested() || *p == BEL) break;
+    // A byte the printer did not take is sent again after the next check.
+    if (bios_print_char((uint8_t)*p) & not_taken) continue;
+    // The LF about to go out is counted; a page break goes before it.
+    if (*++p == LF && ++settings.print_lines == settings.page_length) {
+      settings.print_lines = 0;
+      if (!send(FF)) break;
+    }
+  }
+  bios_print_char(FF);
+}

@@ -1,0 +1,22 @@
+// The help window: the keys, in French.
+#include "program/core/commands.h"
+#include "program/core/screen.h"
+#include "program/core/window_text.h"
+
+extern "C" [[gnu::section(".help_window")]] constinit const auto help_window = window_text(
+    "╔══════════════════ AIDE ═════════════════╗", "║ MIRALD v 2.01                           ║",
+    "║                                         ║", "║ HOME ^PgUp      début de fichier        ║",
+    "║ END  ^PgDn      fin de fichier          ║", "║ PgDn            page suivante           ║",
+    "║ PgUp            page précédente         ║", "║ Up              ligne précédente        ║",
+    "║ Down            ligne suivante          ║", "║ H or ? F1       Aide                    ║",
+    "║ F2              Extraction du Texte     ║", "║ F3              Sauve les Couleurs      ║",
+    "║ F4              Impression du Texte     ║", "║ F5 & F6         Couleur Barre           ║",
+    "║ F7 & F8         Couleur Texte           ║", "║                                         ║",
+    "║                                         ║", "║ F10             Sortie Sans Cls Ecran   ║",
+    "║ ESC             Sortie & Cls Ecran      ║", "╚═══════< Appuyez sur une touche >════════╝");
+
+void show_help() {
+  show_window(help_window.cells, screen_offset(2, 20), 43, screen_offset(22, 20),
+              settings.window_attr);
+  wait_key_or_click();
+}
