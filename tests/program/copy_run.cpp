@@ -1,0 +1,113 @@
+#include "tests/program/copy_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "cli/script.h"
+#include "maker/copy_maker.h"
+#include "program/core/image_layout.h"
+
+namespace mirald::test {
+namespace {
+
+std::filesystem::path make_temp_dir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "mirald-run-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+}  // namespace
+
+maker::CopyOptions Setup::default_copy() {
+  maker::CopyOptions options;
+  options.program_name = "TEST.COM";
+  options.text_name = "TEST.TXT";
+  options.encoding = maker::TextEncoding::cp437;
+  options.keep_line_ends = true;
+  return options;
+}
+
+CopyRun::CopyRun(std::string_view text, std::string_view script, Setup setup)
+    : dir_(make_temp_dir()) {
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  copy_ = maker::make_copy(bytes, setup.copy).bytes;
+  text_start_ = static_cast<std::uint16_t>(maker::program_image.size() + image::load_offset);
+  if (setup.write_program_file) {
+    std::ofstream out(dir_ / setup.copy.program_name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(copy_.data()), std::streamsize(copy_.size()));
+  }
+  setup.pc.dir = dir_;
+  pc_ = std::make_unique<Pc>(copy_, setup.pc);
+  if (setup.prepare) setup.prepare(*pc_);
+  more(script);
+}
+
+CopyRun::~CopyRun() {
+  pc_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+void CopyRun::more(std::string_view script) {
+  auto tokens = cli::parse_script(script);
+  result_ = cli::run_script(*pc_, tokens);
+  if (result_.outcome == cli::ShotResult::Outcome::over_budget ||
+      result_.outcome == cli::ShotResult::Outcome::crashed)
+    ADD_FAILURE() << "the copy did not run to a wait: " << result_.message;
+}
+
+std::string CopyRun::row(int r) const {
+  auto screen = pc_->video().screen();
+  std::string out;
+  for (int c = 0; c < 80; ++c) out += static_cast<char>(screen[(r * 80 + c) * 2]);
+  return out;
+}
+
+std::uint8_t CopyRun::ch(int r, int c) const { return pc_->video().screen()[(r * 80 + c) * 2]; }
+
+std::uint8_t CopyRun::attr(int r, int c) const {
+  return pc_->video().screen()[(r * 80 + c) * 2 + 1];
+}
+
+Cursor CopyRun::cursor() const { return pc_->video().cursor(); }
+
+std::uint8_t CopyRun::byte(std::uint16_t image_offset) const {
+  return pc_->segment_memory()[image::load_offset + image_offset];
+}
+
+std::uint16_t CopyRun::word(std::uint16_t image_offset) const {
+  return static_cast<std::uint16_t>(byte(image_offset) | byte(image_offset + 1) << 8);
+}
+
+int CopyRun::top_line() const {
+  auto memory = pc_->segment_memory();
+  int line = 1;
+  for (std::uint16_t p = text_start_; p < word(image::top); ++p)
+    if (memory[p] == 0x0A) ++line;
+  return line;
+}
+
+std::string CopyRun::file(const std::string& name) const {
+  std::ifstream in(dir_ / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool CopyRun::has_file(const std::string& name) const {
+  return std::filesystem::exists(dir_ / name);
+}
+
+std::string numbered_lines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+std::string trimmed(const std::string& row) {
+  auto end = row.find_last_not_of(std::string(" \0", 2));
+  return end == std::string::npos ? "" : row.substr(0, end + 1);
+}
+
+}  // namespace mirald::test
