@@ -1,60 +1,111 @@
 // Paints text rows 1 to 23 from the line at `top`: no wrapping, a line
 // wider than the screen is cut at the right edge.
+//
+// This runs on every turn of the main loop, so it is written for the CPU:
+// SI reads the text, ES:DI writes cells (AH holds the attribute), BX is the
+// end of the row being drawn. While fewer than 80 columns are used, CX
+// counts the columns left and a character costs five instructions; from
+// column 80 on, DX counts columns as they are consumed, and past 81 the
+// rest of the line is skipped up to its LF.
 #include "program/core/commands.h"
-#include "program/core/screen.h"
-
-namespace {
-
-constexpr uint16_t first_row = row_bytes;  // row 1, column 0
-constexpr char TAB = 0x09;
-
-}  // namespace
+#include "program/core/settings.h"
 
 void render_text() {
-  use_screen();
-  const uint8_t* read = (const uint8_t*)at(settings.top);
-  uint16_t blank = cell(' ', settings.text_attr);
-  uint16_t attr = blank & 0xFF00;
-  uint16_t write = first_row;
-  uint16_t row_end = first_row;
-  uint16_t column = 0;
-  for (;;) {
-    uint8_t b = *read++;
-    if (column > 81) {
-      // Skip state: the rest of a long line is passed over up to its LF.
-      if (b == LF) goto end_of_row;
-      if (b == 0) break;
-      continue;
-    }
-    ++column;
-    if (b > 0x1F) {
-      if (column <= 80) {
-        put_cell(write, attr | b);
-        write += 2;
-      }
-    } else if (b == TAB) {
-      // Four blanks wherever it stands, less those past the 80th cell.
-      for (uint8_t i = 0; i < 4; ++i) {
-        if (write != row_end + row_bytes) {
-          put_cell(write, blank);
-          write += 2;
-        }
-      }
-      column += 3;
-    } else if (b == LF) {
-    end_of_row:
-      row_end += row_bytes;
-      column = 0;
-      while (write != row_end) {
-        put_cell(write, blank);
-        write += 2;
-      }
-    } else if (b == 0) {
-      break;
-    }
-    // Any other control byte has taken its column and leaves no cell.
-    if (write == bottom_row) break;
-  }
-  settings.row_end = row_end;
-  settings.column = column;
+  uint16_t read = settings.top;
+  asm volatile(
+      "  pushw %%es\n"
+      "  movw %[segment], %%es\n"
+      "  movw %[first_row], %%di\n"
+      "  leaw 160(%%di), %%bx\n"
+      "  movb %[attr], %%ah\n"
+      ".Lnew_row%=:\n"
+      "  movw $80, %%cx\n"
+      // Fewer than 80 columns used: CX = 80 - column.
+      ".Lfast%=:\n"
+      "  lodsb\n"
+      "  cmpb $0x1F, %%al\n"
+      "  jbe .Lcontrol%=\n"
+      "  stosw\n"
+      "  loop .Lfast%=\n"
+      ".Lat_80%=:\n"
+      // The 80th column is used; the 80th cell of row 23 ends the drawing.
+      "  cmpw $0xF00, %%di\n"
+      "  je .Ldone%=\n"
+      "  movw $80, %%dx\n"
+      "  jmp .Lslow%=\n"
+      ".Lcontrol%=:\n"
+      "  cmpb $0x0A, %%al\n"
+      "  je .Lend_of_row%=\n"
+      "  testb %%al, %%al\n"
+      "  jz .Ldone%=\n"
+      "  cmpb $0x09, %%al\n"
+      "  je .Lfast_tab%=\n"
+      // CR and the other control bytes take a column and leave no cell.
+      "  loop .Lfast%=\n"
+      "  jmp .Lat_80%=\n"
+      ".Lfast_tab%=:\n"
+      // Four blanks; the column count crosses 80 only when CX <= 4.
+      "  movb $0x20, %%al\n"
+      "  cmpw $4, %%cx\n"
+      "  jbe .Ltab_to_slow%=\n"
+      "  stosw\n"
+      "  stosw\n"
+      "  stosw\n"
+      "  stosw\n"
+      "  subw $4, %%cx\n"
+      "  jmp .Lfast%=\n"
+      ".Ltab_to_slow%=:\n"
+      "  movw $84, %%dx\n"
+      "  subw %%cx, %%dx\n"
+      "  jmp .Ltab_blanks%=\n"
+      // 80 columns or more used: DX = column.
+      ".Lslow%=:\n"
+      "  lodsb\n"
+      "  cmpw $81, %%dx\n"
+      "  ja .Lskip%=\n"
+      "  incw %%dx\n"
+      "  cmpb $0x1F, %%al\n"
+      "  ja .Lslow%=\n"
+      "  cmpb $0x0A, %%al\n"
+      "  je .Lend_of_row%=\n"
+      "  testb %%al, %%al\n"
+      "  jz .Ldone%=\n"
+      "  cmpb $0x09, %%al\n"
+      "  jne .Lslow%=\n"
+      "  movb $0x20, %%al\n"
+      "  addw $3, %%dx\n"
+      ".Ltab_blanks%=:\n"
+      // Blanks only while the row has fewer than 80 cells.
+      "  movw $4, %%cx\n"
+      ".Ltab_cell%=:\n"
+      "  cmpw %%bx, %%di\n"
+      "  je .Ltab_done%=\n"
+      "  stosw\n"
+      "  loop .Ltab_cell%=\n"
+      ".Ltab_done%=:\n"
+      "  cmpw $0xF00, %%di\n"
+      "  jne .Lslow%=\n"
+      "  jmp .Ldone%=\n"
+      ".Lskip%=:\n"
+      "  cmpb $0x0A, %%al\n"
+      "  je .Lend_of_row%=\n"
+      "  testb %%al, %%al\n"
+      "  jnz .Lslow%=\n"
+      "  jmp .Ldone%=\n"
+      ".Lend_of_row%=:\n"
+      // Blanks to the end of the row; the next row starts there.
+      "  movb $0x20, %%al\n"
+      "  movw %%bx, %%cx\n"
+      "  subw %%di, %%cx\n"
+      "  shrw $1, %%cx\n"
+      "  rep stosw\n"
+      "  addw $160, %%bx\n"
+      "  cmpw $0xF00, %%di\n"
+      "  jne .Lnew_row%=\n"
+      ".Ldone%=:\n"
+      "  popw %%es\n"
+      : "+S"(read)
+      :
+      [segment] "rm"(settings.video_segment), [attr] "m"(settings.text_attr), [first_row] "i"(0xA0)
+      : "eax", "ebx", "ecx", "edx", "edi", "memory", "cc");
 }
