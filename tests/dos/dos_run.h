@@ -1,0 +1,38 @@
+// One run of a DOS program as both sides of the comparison see it: the
+// files on the current drive before the run, the program to start, the keys
+// typed, and what the run leaves behind.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "machine/video.h"
+
+namespace mirald::dos_test {
+
+// Files of the drive by DOS name in upper case, with their bytes.
+using DriveFiles = std::map<std::string, std::string>;
+
+struct DosRun {
+  DriveFiles files;               // the drive before the run
+  std::string program;            // command line: a file of the drive, its arguments
+  std::vector<std::string> keys;  // key names as machine/bios_keys.h knows them
+  bool mono = false;              // video mode 7 (a Hercules card)
+};
+
+// The BIOS keyboard buffer holds this many keys; the stuffer must not lose any.
+constexpr std::size_t max_keys = 15;
+
+struct EndState {
+  Video::Screen screen{};  // character, attribute, row after row
+  Cursor cursor;
+  int mode = 3;
+  DriveFiles files;  // the drive after the run
+};
+
+// Reads every regular file of `dir` into DriveFiles.
+DriveFiles read_drive(const std::string& dir);
+void write_drive(const std::string& dir, const DriveFiles& files);
+
+}  // namespace mirald::dos_test

@@ -1,0 +1,24 @@
+// Runs a DosRun on real DOS: DOSBox, headless, with a temporary drive C
+// holding the run's files. The key stuffer fills the BIOS keyboard buffer,
+// the program runs, and the screen dumper saves what it left on the screen.
+#pragma once
+
+#include <filesystem>
+
+#include "tests/dos/dos_run.h"
+
+namespace mirald::dos_test {
+
+struct DosHelpers {
+  std::filesystem::path key_stuffer;    // KEYS.COM
+  std::filesystem::path screen_dumper;  // DUMP.COM
+};
+
+bool dosbox_installed();
+
+// Throws std::invalid_argument for a run that DOSBox cannot replay (more
+// keys than the buffer holds, an unknown key, a file named like a helper)
+// and std::runtime_error when DOSBox or the program does not finish.
+EndState run_in_dosbox(const DosRun& run, const DosHelpers& helpers);
+
+}  // namespace mirald::dos_test

@@ -1,0 +1,43 @@
+#include "tests/dos/tools_under_test.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace mirald::dos_test {
+namespace {
+
+std::string read_image(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace
+
+const Tools& tools_under_test() {
+  static const Tools tools{MIRALD_BINARY, {DOS_KEY_STUFFER, DOS_SCREEN_DUMPER}};
+  return tools;
+}
+
+std::string key_show_image() { return read_image(DOS_KEY_SHOW); }
+std::string key_stuffer_image() { return read_image(DOS_KEY_STUFFER); }
+
+std::optional<std::string> dosbox_missing() {
+  if (!dosbox_installed())
+    return "dosbox is not installed (scripts/bootstrap installs it; `make test` runs it)";
+  return std::nullopt;
+}
+
+std::optional<std::string> copy_tools_missing() {
+  if (auto missing = dosbox_missing()) return missing;
+  if (!std::filesystem::exists(MIRALD_BINARY))
+    return std::string("mirald is not built yet: ") + MIRALD_BINARY;
+  std::error_code error;
+  if (std::filesystem::file_size(MIRALD_PROGRAM_COM, error) == 0 || error)
+    return std::string("the program image is not built yet: ") + MIRALD_PROGRAM_COM;
+  return std::nullopt;
+}
+
+}  // namespace mirald::dos_test
