@@ -1,0 +1,26 @@
+// Shows a running copy full-screen in the terminal and feeds it the
+// terminal's keys and mouse, until the copy ends or the user leaves with
+// Ctrl-\. The terminal is restored on every way out.
+#pragma once
+
+#include <functional>
+
+#include "machine/pc.h"
+
+namespace mirald {
+
+struct TerminalOptions {
+  bool mouse = true;               // report the terminal's mouse to the copy
+  bool bright_background = false;  // attribute bit 7 as a bright background
+  int input_fd = 0;
+  int output_fd = 1;
+};
+
+// Runs `pc` in the terminal. `on_waiting` is called each time the program
+// goes back to waiting for input (the printer job is handed on there).
+// Returns the process exit status: 0 when the copy ended or the user left,
+// 2 after a crash or a terminal error, with the message on stderr.
+int run_in_terminal(Pc& pc, const TerminalOptions& options,
+                    const std::function<void()>& on_waiting);
+
+}  // namespace mirald

@@ -1,0 +1,132 @@
+#include "terminal/screen_painter.h"
+
+#include <optional>
+
+#include "machine/cp437.h"
+
+namespace mirald::terminal {
+namespace {
+
+// PC colour numbers (blue 1, red 4) to ANSI ones (red 1, blue 4).
+constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void add(std::string& out, int code) {
+  out += ';';
+  out += std::to_string(code);
+}
+
+// A monochrome adapter: foreground 0 on background 0 is hidden, on 7
+// reverse; foreground 1 is underlined; bit 3 is intensity and bit 7 blink.
+void mono(std::string& out, std::uint8_t attr, bool bright_background) {
+  const int fg = attr & 7;
+  const int bg = (attr >> 4) & 7;
+  if (fg == 0 && bg == 0) {
+    add(out, 8);
+  } else if (fg == 0 && bg == 7) {
+    add(out, 7);
+  } else if (fg == 1) {
+    add(out, 4);
+  }
+  if (attr & 0x08) add(out, 1);
+  if ((attr & 0x80) && !bright_background) add(out, 5);
+}
+
+void colour(std::string& out, std::uint8_t attr, const PaintStyle& style) {
+  int fg = attr & 0x0F;
+  int bg = attr >> 4;
+  if (!style.bright_background && (bg & 8)) {
+    bg &= 7;
+    add(out, 5);
+  }
+  if (style.colours < 16) {
+    if (fg & 8) {
+      fg &= 7;
+      add(out, 1);
+    }
+    bg &= 7;
+  }
+  add(out, fg < 8 ? 30 + ansi[fg] : 90 + ansi[fg - 8]);
+  add(out, bg < 8 ? 40 + ansi[bg] : 100 + ansi[bg - 8]);
+}
+
+void move_to(std::string& out, int row, int column) {
+  out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+}
+
+// Writes the cells of one row from `first` to `last`, setting the
+// rendition only where it changes.
+void cells(std::string& out, const Frame& f, int row, int first, int last,
+           std::optional<std::uint8_t>& attr, const PaintStyle& style) {
+  for (int c = first; c <= last; ++c) {
+    const auto i = static_cast<std::size_t>((row * Video::columns + c) * 2);
+    if (attr != f.cells[i + 1]) {
+      attr = f.cells[i + 1];
+      out += sgr(*attr, style);
+    }
+    cp437::append_utf8(out, cp437::glyph(f.cells[i]));
+  }
+}
+
+bool same_cell(const Frame& a, const Frame& b, int row, int column) {
+  const auto i = static_cast<std::size_t>((row * Video::columns + column) * 2);
+  return a.cells[i] == b.cells[i] && a.cells[i + 1] == b.cells[i + 1];
+}
+
+}  // namespace
+
+std::string sgr(std::uint8_t attr, const PaintStyle& style) {
+  std::string out = "\x1b[0";
+  if (style.mono)
+    mono(out, attr, style.bright_background);
+  else
+    colour(out, attr, style);
+  out += 'm';
+  return out;
+}
+
+std::string paint(const Frame* before, const Frame& after, const PaintStyle& style) {
+  std::string out;
+  if (!before) out += "\x1b[0m\x1b[H\x1b[2J";
+  const bool was_shown = before && before->cursor_visible;
+  std::optional<std::uint8_t> attr;
+  for (int r = 0; r < Video::rows; ++r) {
+    int c = 0;
+    while (c < Video::columns) {
+      if (before && same_cell(*before, after, r, c)) {
+        ++c;
+        continue;
+      }
+      int last = c;
+      while (last + 1 < Video::columns && !(before && same_cell(*before, after, r, last + 1)))
+        ++last;
+      // The cursor moves about while cells are written: out of sight.
+      if (was_shown && out.empty()) out += "\x1b[?25l";
+      move_to(out, r, c);
+      cells(out, after, r, c, last, attr, style);
+      c = last + 1;
+    }
+  }
+  if (attr) out += "\x1b[0m";
+  const bool wrote = !out.empty();
+  if (after.cursor_visible) {
+    if (wrote || !was_shown || before->cursor != after.cursor)
+      move_to(out, after.cursor.row, after.cursor.column);
+    if (wrote || !was_shown) out += "\x1b[?25h";
+  } else if (!before || was_shown) {
+    out += "\x1b[?25l";
+  }
+  return out;
+}
+
+std::string leave_on_screen(const Frame& frame, const PaintStyle& style) {
+  const int last = frame.cursor_visible ? frame.cursor.row : Video::rows - 1;
+  std::string out;
+  for (int r = 0; r <= last; ++r) {
+    std::optional<std::uint8_t> attr;
+    cells(out, frame, r, 0, Video::columns - 1, attr, style);
+    out += "\x1b[0m\r\n";
+  }
+  return out;
+}
+
+}  // namespace mirald::terminal

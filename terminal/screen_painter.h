@@ -1,0 +1,42 @@
+// Turns the PC text screen into the escape sequences that show it on a
+// terminal: each cell's code page 437 glyph in its colours, the way a
+// colour or a monochrome adapter shows its attribute byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "machine/video.h"
+
+namespace mirald::terminal {
+
+// What the PC shows: the cells of page 0 and the hardware cursor.
+struct Frame {
+  Video::Screen cells{};
+  Cursor cursor;
+  bool cursor_visible = false;
+  bool operator==(const Frame&) const = default;
+};
+
+struct PaintStyle {
+  bool mono = false;               // video mode 7: normal, intense, underline, reverse, hidden
+  int colours = 16;                // 8: bright foregrounds bold, bright backgrounds dark
+  bool bright_background = false;  // attribute bit 7 as a bright background, not blinking
+};
+
+// The select graphic rendition sequence for one attribute byte; it starts
+// from a reset, so it does not depend on what was set before.
+std::string sgr(std::uint8_t attr, const PaintStyle& style);
+
+// The bytes that turn a terminal showing `before` into one showing `after`,
+// writing only the cells that differ. Without `before` the whole screen is
+// cleared and drawn. The terminal cursor ends where the PC's cursor is,
+// shown only while that lies on the screen; colours are reset at the end.
+std::string paint(const Frame* before, const Frame& after, const PaintStyle& style);
+
+// The screen as lines of text for the terminal's normal screen, from the
+// top row down to the cursor's row (all rows when the cursor is off the
+// screen), as DOS leaves a program's last screen for the prompt.
+std::string leave_on_screen(const Frame& frame, const PaintStyle& style);
+
+}  // namespace mirald::terminal

@@ -1,0 +1,58 @@
+// The terminal as the runner holds it: raw input, the alternate screen, a
+// hidden cursor and, when asked, mouse reporting; and the signals that
+// concern it, turned into bytes on a pipe that poll(2) can wait on. The
+// terminal is given back as it was on every way out: the destructor, an
+// explicit restore, and exit().
+#pragma once
+
+#include <termios.h>
+
+#include <csignal>
+#include <string_view>
+#include <vector>
+
+namespace mirald::terminal {
+
+class Tty {
+ public:
+  // Throws std::runtime_error when `input_fd` is not a terminal.
+  Tty(int input_fd, int output_fd, bool mouse);
+  ~Tty();
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+
+  // Raw mode, alternate screen, cursor hidden, mouse reporting; again after
+  // a restore, or after the shell took the terminal while we were stopped.
+  void enter();
+  // The terminal's modes, screen, cursor, colours and mouse as they were.
+  // Does nothing when already restored.
+  void restore();
+
+  struct Size {
+    int rows = 0;
+    int columns = 0;
+  };
+  // Nothing known (the output is not a terminal) counts as large enough.
+  Size size() const;
+
+  // Writes everything; false when the terminal is gone.
+  bool write(std::string_view bytes) const;
+
+  int input_fd() const { return input_fd_; }
+  // Readable when a signal came: SIGWINCH, SIGTSTP, SIGCONT, or one that
+  // ends the runner (SIGTERM, SIGHUP, SIGINT, SIGQUIT).
+  int signal_fd() const { return signal_read_; }
+  std::vector<int> take_signals() const;
+
+ private:
+  int input_fd_;
+  int output_fd_;
+  bool mouse_;
+  bool entered_ = false;
+  termios saved_{};
+  int signal_read_ = -1;
+  int signal_write_ = -1;
+  std::vector<std::pair<int, struct sigaction>> saved_actions_;
+};
+
+}  // namespace mirald::terminal
