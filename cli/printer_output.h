@@ -1,0 +1,34 @@
+// Hands the bytes that the emulated printer took on to the host: appended
+// to a file, or given as one job on the standard input of a command.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/printer.h"
+
+namespace mirald::cli {
+
+class PrinterOutput {
+ public:
+  // `command` is a program and its arguments, looked up in PATH and run
+  // without a shell; empty for none.
+  PrinterOutput(std::optional<std::filesystem::path> file, std::vector<std::string> command,
+                std::string program_name);
+
+  // Called when the program waits for input: what the printer took since
+  // the last call is one job. A job still being retried is left for later.
+  void hand_on(Printer& printer);
+
+ private:
+  std::optional<std::filesystem::path> file_;
+  std::vector<std::string> command_;
+  std::string program_name_;  // before each message on stderr
+  void append_to_file(std::string_view job);
+  void run_command(std::string_view job);
+};
+
+}  // namespace mirald::cli

@@ -1,0 +1,23 @@
+// The command line of `mirald run` (and of `mirald COPY.COM`).
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "cli/shared_options.h"
+
+namespace mirald::cli {
+
+struct RunArgs {
+  bool help = false;
+  std::string copy;
+  SharedOptions shared;
+  bool bright_background = false;
+};
+
+extern const char* const run_usage;
+
+// Throws UsageError for a bad command line.
+RunArgs parse_run_args(std::span<const std::string> args);
+
+}  // namespace mirald::cli

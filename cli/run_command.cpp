@@ -1,0 +1,40 @@
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/copy_file.h"
+#include "cli/printer_output.h"
+#include "cli/run_args.h"
+#include "cli/start_pc.h"
+#include "cli/usage_error.h"
+#include "terminal/runner.h"
+
+namespace mirald::cli {
+
+int run_command(std::span<const std::string> args) {
+  constexpr const char* name = "mirald run";
+  RunArgs run;
+  try {
+    run = parse_run_args(args);
+  } catch (const UsageError& error) {
+    std::cerr << name << ": " << error.what() << '\n' << run_usage;
+    return 2;
+  }
+  if (run.help) {
+    std::cout << run_usage;
+    return 0;
+  }
+  std::unique_ptr<Pc> pc;
+  try {
+    pc = start_pc(run.copy, run.shared);
+  } catch (const CopyFileError& error) {
+    std::cerr << name << ": " << error.what() << '\n';
+    return 2;
+  }
+  PrinterOutput printer(run.shared.printer_file, run.shared.print_command, name);
+  TerminalOptions terminal;
+  terminal.mouse = run.shared.mouse;
+  terminal.bright_background = run.bright_background;
+  return run_in_terminal(*pc, terminal, [&] { printer.hand_on(pc->printer()); });
+}
+
+}  // namespace mirald::cli

@@ -1,0 +1,35 @@
+#include "cli/shot.h"
+
+namespace mirald::cli {
+
+ShotResult run_script(Pc& pc, std::span<const Token> script, std::uint64_t budget,
+                      const std::function<void()>& on_waiting) {
+  ShotResult result;
+  while (true) {
+    switch (pc.run(budget)) {
+      case Stop::waiting:
+        if (on_waiting) on_waiting();
+        if (result.tokens_used == script.size()) {
+          result.outcome = ShotResult::Outcome::waiting;
+          return result;
+        }
+        deliver(pc, script[result.tokens_used++]);
+        break;
+      case Stop::ended:
+        if (on_waiting) on_waiting();
+        result.outcome = ShotResult::Outcome::ended;
+        return result;
+      case Stop::slice:
+        result.outcome = ShotResult::Outcome::over_budget;
+        result.message =
+            "the program ran " + std::to_string(budget) + " blocks without waiting for input";
+        return result;
+      case Stop::crashed:
+        result.outcome = ShotResult::Outcome::crashed;
+        result.message = pc.crash_message();
+        return result;
+    }
+  }
+}
+
+}  // namespace mirald::cli

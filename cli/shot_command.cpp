@@ -1,0 +1,69 @@
+#include <fstream>
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/copy_file.h"
+#include "cli/printer_output.h"
+#include "cli/screen_formats.h"
+#include "cli/shot.h"
+#include "cli/shot_args.h"
+#include "cli/snapshot.h"
+#include "cli/start_pc.h"
+#include "cli/usage_error.h"
+
+namespace mirald::cli {
+namespace {
+
+constexpr const char* name = "mirald shot";
+
+int write_screen(const std::string& screen, const ShotArgs& shot) {
+  if (!shot.output) {
+    std::cout << screen << std::flush;
+    if (std::cout) return 0;
+    std::cerr << name << ": cannot write the screen\n";
+    return 1;
+  }
+  std::ofstream out(*shot.output, std::ios::binary | std::ios::trunc);
+  out << screen;
+  out.close();
+  if (out) return 0;
+  std::cerr << name << ": cannot write " << shot.output->string() << '\n';
+  return 1;
+}
+
+}  // namespace
+
+int shot_command(std::span<const std::string> args) {
+  ShotArgs shot;
+  try {
+    shot = parse_shot_args(args);
+  } catch (const UsageError& error) {
+    std::cerr << name << ": " << error.what() << '\n' << shot_usage;
+    return 2;
+  } catch (const ScriptError& error) {
+    std::cerr << name << ": " << error.what() << '\n';
+    return 2;
+  }
+  if (shot.help) {
+    std::cout << shot_usage;
+    return 0;
+  }
+  std::unique_ptr<Pc> pc;
+  try {
+    pc = start_pc(shot.copy, shot.shared);
+  } catch (const CopyFileError& error) {
+    std::cerr << name << ": " << error.what() << '\n';
+    return 2;
+  }
+  PrinterOutput printer(shot.shared.printer_file, shot.shared.print_command, name);
+  ShotResult result =
+      run_script(*pc, shot.script, shot.budget, [&] { printer.hand_on(pc->printer()); });
+  if (result.outcome == ShotResult::Outcome::over_budget ||
+      result.outcome == ShotResult::Outcome::crashed) {
+    std::cerr << name << ": " << shot.copy << ": " << result.message << '\n';
+    return 2;
+  }
+  return write_screen(format_screen(take_snapshot(*pc), shot.format, shot.bright_background), shot);
+}
+
+}  // namespace mirald::cli
