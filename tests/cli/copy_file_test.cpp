@@ -1,0 +1,76 @@
+#include "cli/copy_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "maker/copy_maker.h"
+#include "temp_dir.h"
+
+namespace mirald::cli {
+namespace {
+
+using testing::TempDir;
+
+std::string made_copy() {
+  const std::string text = "Bonjour\r\n";
+  maker::CopyOptions options;
+  options.program_name = "TEST.COM";
+  options.text_name = "TEST.TXT";
+  std::vector<std::uint8_t> bytes =
+      maker::make_copy(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                       options)
+          .bytes;
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(LoadCopy, ReadsACopyWhole) {
+  TempDir dir;
+  std::string copy = made_copy();
+  std::vector<std::uint8_t> bytes = load_copy(dir.write("TEST.COM", copy));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), copy);
+}
+
+struct RefusalCase {
+  const char* name;
+  std::function<std::filesystem::path(const TempDir&)> file;
+  const char* message;  // after "PATH: "
+};
+
+class LoadCopyRefuses : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(LoadCopyRefuses, NamingTheFile) {
+  TempDir dir;
+  std::filesystem::path file = GetParam().file(dir);
+  try {
+    load_copy(file);
+    FAIL() << "accepted";
+  } catch (const CopyFileError& error) {
+    std::string message = error.what();
+    EXPECT_TRUE(message.starts_with(file.string() + ": " + GetParam().message)) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadCopyRefuses,
+    ::testing::Values(
+        RefusalCase{"Missing", [](const TempDir& d) { return d / "NONE.COM"; },
+                    "No such file or directory"},
+        RefusalCase{"Directory", [](const TempDir& d) { return d.path(); }, "is a directory"},
+        RefusalCase{"Empty", [](const TempDir& d) { return d.write("E.COM", ""); },
+                    "not a copy: too short"},
+        RefusalCase{"NoJump",
+                    [](const TempDir& d) {
+                      std::string copy = made_copy();
+                      copy[0] = '\xEB';
+                      return d.write("J.COM", copy);
+                    },
+                    "not a copy: no near jump"},
+        RefusalCase{"Truncated",
+                    [](const TempDir& d) { return d.write("T.COM", made_copy().substr(0, 0x300)); },
+                    "not a copy: too short"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace mirald::cli

@@ -1,0 +1,128 @@
+#include "cli/printer_output.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "temp_dir.h"
+
+namespace mirald::cli {
+namespace {
+
+using testing::TempDir;
+
+// Sends bytes as the program does, through INT 17h function 0.
+void print(Printer& printer, std::string_view bytes) {
+  for (char byte : bytes) {
+    Printer::Regs regs{static_cast<std::uint16_t>(static_cast<std::uint8_t>(byte)), 0};
+    printer.interrupt(regs);
+  }
+}
+
+class PrinterOutputTest : public ::testing::Test {
+ protected:
+  PrinterOutputTest() { printer.set_selected(true); }
+
+  // An executable shell script in the test directory.
+  std::string script(std::string_view name, std::string_view body) {
+    std::filesystem::path file = dir.write(name, "#!/bin/sh\n" + std::string(body) + "\n");
+    chmod(file.c_str(), 0755);
+    return file.string();
+  }
+
+  TempDir dir;
+  Printer printer;
+};
+
+TEST_F(PrinterOutputTest, EachJobIsAppendedToTheFile) {
+  std::filesystem::path file = dir.write("out.prn", "old");
+  PrinterOutput output(file, {}, "test");
+  print(printer, "ab\r\n");
+  output.hand_on(printer);
+  print(printer, "\x0C");
+  output.hand_on(printer);
+  EXPECT_EQ(TempDir::read(file), "oldab\r\n\x0C");
+}
+
+TEST_F(PrinterOutputTest, NothingTakenWritesNothing) {
+  PrinterOutput output(dir / "out.prn", {}, "test");
+  output.hand_on(printer);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.prn"));
+}
+
+TEST_F(PrinterOutputTest, AJobStillBeingRetriedWaitsForItsEnd) {
+  PrinterOutput output(dir / "out.prn", {}, "test");
+  print(printer, "a");
+  printer.refuse_next(1, Printer::time_out);
+  print(printer, "b");
+  output.hand_on(printer);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.prn"));
+  print(printer, "b");
+  output.hand_on(printer);
+  EXPECT_EQ(TempDir::read(dir / "out.prn"), "ab");
+}
+
+TEST_F(PrinterOutputTest, CommandGetsEachJobOnItsInputWithItsArguments) {
+  std::string record = script("record", "{ printf '[%s]' \"$1\"; cat; printf '|'; } >> \"$2\"");
+  std::string log = (dir / "log").string();
+  PrinterOutput output(std::nullopt, {record, "tag", log}, "test");
+  print(printer, "first\r\n");
+  output.hand_on(printer);
+  output.hand_on(printer);
+  print(printer, "second");
+  output.hand_on(printer);
+  EXPECT_EQ(TempDir::read(log), "[tag]first\r\n|[tag]second|");
+}
+
+TEST_F(PrinterOutputTest, CommandGetsEveryByteValue) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  std::string copy = script("copy", "cat > \"$1\"");
+  PrinterOutput output(std::nullopt, {copy, (dir / "job").string()}, "test");
+  print(printer, all);
+  output.hand_on(printer);
+  EXPECT_EQ(TempDir::read(dir / "job"), all);
+}
+
+TEST_F(PrinterOutputTest, FileAndCommandBothGetTheJob) {
+  std::string copy = script("copy", "cat > \"$1\"");
+  PrinterOutput output(dir / "out.prn", {copy, (dir / "job").string()}, "test");
+  print(printer, "page");
+  output.hand_on(printer);
+  EXPECT_EQ(TempDir::read(dir / "out.prn"), "page");
+  EXPECT_EQ(TempDir::read(dir / "job"), "page");
+}
+
+struct FailureCase {
+  const char* name;
+  const char* body;  // empty: no such program
+  std::size_t job_size;
+  const char* message;
+};
+
+class PrinterCommandFailure : public PrinterOutputTest,
+                              public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PrinterCommandFailure, IsReportedOnStderr) {
+  const FailureCase& c = GetParam();
+  std::string program = *c.body ? script(c.name, c.body) : (dir / "no-such-program").string();
+  PrinterOutput output(std::nullopt, {program}, "mirald shot");
+  print(printer, std::string(c.job_size, 'x'));
+  ::testing::internal::CaptureStderr();
+  output.hand_on(printer);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("mirald shot: "), std::string::npos) << err;
+  EXPECT_NE(err.find(c.message), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, PrinterCommandFailure,
+                         ::testing::Values(FailureCase{"missing", "", 10, "cannot start"},
+                                           FailureCase{"closes", "exec 0<&-; sleep 0", 1 << 20,
+                                                       "did not take the whole job"},
+                                           FailureCase{"fails", "cat > /dev/null; exit 3", 10,
+                                                       "failed with the printer job"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace mirald::cli

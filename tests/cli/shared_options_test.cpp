@@ -1,0 +1,132 @@
+#include "cli/shared_options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/split_blanks.h"
+#include "cli/usage_error.h"
+#include "temp_dir.h"
+
+namespace mirald::cli {
+namespace {
+
+// Feeds every argument through take_shared_option, as a command does.
+SharedOptions parse(const std::vector<std::string>& args) {
+  SharedOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i)
+    if (!take_shared_option(args, i, options)) throw UsageError("not shared: " + args[i]);
+  return options;
+}
+
+TEST(SharedOptions, Defaults) {
+  SharedOptions options = parse({});
+  PcOptions pc = options.pc_options();
+  EXPECT_FALSE(pc.mono);
+  EXPECT_TRUE(pc.mouse);
+  EXPECT_EQ(pc.drive, 'C');
+  EXPECT_EQ(pc.dir, ".");
+  EXPECT_FALSE(options.printer_selected());
+}
+
+struct OptionCase {
+  std::vector<std::string> args;
+  std::function<bool(const SharedOptions&)> holds;
+  const char* what;
+};
+
+class SharedOption : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(SharedOption, SetsWhatItNames) {
+  EXPECT_TRUE(GetParam().holds(parse(GetParam().args))) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SharedOption,
+    ::testing::Values(
+        OptionCase{{"--mono"}, [](auto& o) { return o.pc_options().mono; }, "mono"},
+        OptionCase{{"--no-mouse"}, [](auto& o) { return !o.pc_options().mouse; }, "no mouse"},
+        OptionCase{{"--no-mouse", "--mouse"},
+                   [](auto& o) { return o.pc_options().mouse; },
+                   "the last mouse option wins"},
+        OptionCase{{"--drive", "a"},
+                   [](auto& o) { return o.pc_options().drive == 'A'; },
+                   "lower-case drive"},
+        OptionCase{
+            {"--drive=Z"}, [](auto& o) { return o.pc_options().drive == 'Z'; }, "drive with ="},
+        OptionCase{{"--dir", "/"}, [](auto& o) { return o.pc_options().dir == "/"; }, "dir"},
+        OptionCase{{"--printer", "out.prn"},
+                   [](auto& o) { return o.printer_file == "out.prn" && o.printer_selected(); },
+                   "printer file selects the printer"},
+        OptionCase{{"--print-command", "  lpr -P  office "},
+                   [](auto& o) {
+                     return o.print_command == std::vector<std::string>{"lpr", "-P", "office"} &&
+                            o.printer_selected();
+                   },
+                   "print command split on blanks selects the printer"},
+        OptionCase{{"--print-command=cat"},
+                   [](auto& o) { return o.print_command == std::vector<std::string>{"cat"}; },
+                   "print command with ="}));
+
+struct ErrorCase {
+  std::vector<std::string> args;
+  const char* message;
+};
+
+class SharedOptionError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(SharedOptionError, IsAUsageError) {
+  try {
+    parse(GetParam().args);
+    FAIL() << "accepted";
+  } catch (const UsageError& error) {
+    EXPECT_EQ(std::string(error.what()), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SharedOptionError,
+    ::testing::Values(
+        ErrorCase{{"--drive"}, "option '--drive' needs a value"},
+        ErrorCase{{"--drive", "CD"}, "--drive needs one letter from A to Z, not 'CD'"},
+        ErrorCase{{"--drive", "1"}, "--drive needs one letter from A to Z, not '1'"},
+        ErrorCase{{"--drive="}, "--drive needs one letter from A to Z, not ''"},
+        ErrorCase{{"--dir", "/no/such/dir"}, "--dir: '/no/such/dir' is not a directory"},
+        ErrorCase{{"--dir", "/dev/null"}, "--dir: '/dev/null' is not a directory"},
+        ErrorCase{{"--printer"}, "option '--printer' needs a value"},
+        ErrorCase{{"--printer="}, "--printer needs a file name"},
+        ErrorCase{{"--print-command", "  "}, "--print-command needs a command"}));
+
+TEST(SharedOptions, LeavesOtherArgumentsAlone) {
+  std::vector<std::string> args = {"--keys", "--monochrome", "COPY.COM", "--drivex"};
+  SharedOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::size_t at = i;
+    EXPECT_FALSE(take_shared_option(args, i, options)) << args[at];
+    EXPECT_EQ(i, at);
+  }
+}
+
+TEST(SharedOptions, SeparateValueAdvancesPastIt) {
+  std::vector<std::string> args = {"--drive", "D", "COPY.COM"};
+  SharedOptions options;
+  std::size_t i = 0;
+  ASSERT_TRUE(take_shared_option(args, i, options));
+  EXPECT_EQ(i, 1u);
+}
+
+TEST(SharedOptions, DirIsPassedToThePc) {
+  testing::TempDir dir;
+  SharedOptions options = parse({"--dir", dir.path().string()});
+  EXPECT_EQ(options.pc_options().dir, dir.path());
+}
+
+TEST(SplitBlanks, SplitsAtBlanksAndTabsWithoutQuoting) {
+  EXPECT_EQ(split_blanks("a  'b c'\td"), (std::vector<std::string>{"a", "'b", "c'", "d"}));
+  EXPECT_TRUE(split_blanks("").empty());
+}
+
+}  // namespace
+}  // namespace mirald::cli
