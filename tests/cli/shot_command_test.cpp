@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "maker/copy_maker.h"
+#include "temp_dir.h"
+
+namespace mirald::cli {
+namespace {
+
+using testing::TempDir;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// A real copy of a two-line text, TEST.COM in a directory of its own.
+class ShotCommand : public ::testing::Test {
+ protected:
+  ShotCommand() {
+    const std::string text = "Bonjour <tout> & \"le monde\"\nLigne deux\n";
+    maker::CopyOptions options;
+    options.program_name = "TEST.COM";
+    options.text_name = "TEST.TXT";
+    std::vector<std::uint8_t> bytes =
+        maker::make_copy(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                         options)
+            .bytes;
+    copy = dir.write("TEST.COM", std::string(bytes.begin(), bytes.end())).string();
+  }
+
+  Outcome shot(std::vector<std::string> args) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    int status = shot_command(args);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    return {status, out, ::testing::internal::GetCapturedStderr()};
+  }
+
+  TempDir dir;
+  std::string copy;
+};
+
+TEST_F(ShotCommand, PrintsTheWaitingScreenAsText) {
+  Outcome r = shot({copy});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("\nBonjour <tout> & \"le monde\" "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" ESC=Sortie F1=Aide"), std::string::npos) << r.out;
+}
+
+TEST_F(ShotCommand, WritesJsonToTheOutputFile) {
+  std::string out = (dir / "shot.json").string();
+  Outcome r = shot({copy, "--format", "json", "-o", out, "--keys", "Esc b c"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "") << "left-over tokens are not reported";
+  nlohmann::json json = nlohmann::json::parse(TempDir::read(out));
+  EXPECT_EQ(json["ended"], true);
+  EXPECT_EQ(json["mode"], 3);
+}
+
+TEST_F(ShotCommand, MonoRunsInModeSeven) {
+  Outcome r = shot({copy, "--mono", "--format=json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out)["mode"], 7);
+}
+
+TEST_F(ShotCommand, F2WritesTheTextIntoTheDirectory) {
+  Outcome r = shot({copy, "--dir", dir.path().string(), "--keys", "F2 Enter"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(TempDir::read(dir / "TEST.TXT"), "Bonjour <tout> & \"le monde\"\r\nLigne deux\r\n");
+}
+
+TEST_F(ShotCommand, WithoutAPrinterOptionThePrinterIsNotReady) {
+  Outcome r = shot({copy, "--keys", "F4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("IMPRIMANTE NON PRETE"), std::string::npos) << r.out;
+}
+
+TEST_F(ShotCommand, F4PrintsIntoThePrinterFile) {
+  std::filesystem::path prn = dir / "out.prn";
+  Outcome r = shot({copy, "--printer", prn.string(), "--keys", "F4 F4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string page = "Bonjour <tout> & \"le monde\"\r\nLigne deux\r\n";
+  std::string printed = TempDir::read(prn);
+  EXPECT_TRUE(printed.starts_with(page)) << printed;
+  EXPECT_EQ(printed.size() % 2, 0u);
+  EXPECT_EQ(printed.substr(0, printed.size() / 2), printed.substr(printed.size() / 2))
+      << "two jobs, one after the other";
+}
+
+TEST_F(ShotCommand, F4PrintsThroughTheCommand) {
+  std::filesystem::path job = dir / "job";
+  std::filesystem::path save = dir.write("save", "#!/bin/sh\ncat > \"$1\"\n");
+  chmod(save.c_str(), 0755);
+  Outcome r = shot({copy, "--print-command", save.string() + " " + job.string(), "--keys", "F4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(TempDir::read(job).starts_with("Bonjour <tout>"));
+}
+
+TEST_F(ShotCommand, AnHtmlPageEscapesTheText) {
+  Outcome r = shot({copy, "--format", "html"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Bonjour &lt;tout&gt; &amp; &quot;le monde&quot;"), std::string::npos);
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> args;  // "@" stands for the copy
+  const char* err;                // the first line of stderr; "@" for the copy
+};
+
+class ShotCommandFails : public ShotCommand, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ShotCommandFails, WithStatusTwoAndAMessage) {
+  std::vector<std::string> args;
+  for (const std::string& a : GetParam().args) args.push_back(a == "@" ? copy : a);
+  Outcome r = shot(args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  std::string expected = GetParam().err;
+  if (auto at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, copy);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, ShotCommandFails,
+    ::testing::Values(
+        FailureCase{"BadKey", {"@", "--keys", "Down XYZ"}, "mirald shot: unknown key 'XYZ'"},
+        FailureCase{"NoCopy", {}, "mirald shot: no copy named"},
+        FailureCase{"BadFormat",
+                    {"@", "--format", "bmp"},
+                    "mirald shot: unknown format 'bmp' (text, json, ansi or html)"},
+        FailureCase{"MissingFile",
+                    {"/no/such/COPY.COM"},
+                    "mirald shot: /no/such/COPY.COM: No such file or directory"},
+        FailureCase{"TooFewBlocks",
+                    {"@", "--budget", "10"},
+                    "mirald shot: @: the program ran 10 blocks without waiting for input"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShotCommand, NotACopyIsRefused) {
+  std::string text = dir.write("PLAIN.TXT", std::string(5000, 'x')).string();
+  Outcome r = shot({text});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.starts_with("mirald shot: " + text + ": not a copy: ")) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+TEST_F(ShotCommand, HelpGoesToStdout) {
+  Outcome r = shot({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("usage: mirald shot COPY.COM")) << r.out;
+}
+
+}  // namespace
+}  // namespace mirald::cli
