@@ -1,0 +1,143 @@
+// `mirald info COPY.COM`: shows a copy's settings block, where its text lies
+// and whether it holds together.
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "cli/commands.h"
+#include "maker/copy_reader.h"
+#include "maker/whole_file_reader.h"
+#include "program/core/image_layout.h"
+
+namespace mirald::cli {
+namespace {
+
+constexpr std::string_view usage = "usage: mirald info COPY.COM\n";
+
+std::string hex(std::size_t value, int digits) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "0x%0*zX", digits, value);
+  return buf;
+}
+
+std::string byte_field(std::uint8_t value) {
+  return hex(value, 2) + " (" + std::to_string(value) + ")";
+}
+std::string word_field(std::uint16_t value) {
+  return hex(value, 4) + " (" + std::to_string(value) + ")";
+}
+
+// The 17 bytes, printable ones as they are, the trailing NULs counted.
+std::string path_field(const maker::PathField& field) {
+  std::size_t used = field.bytes.size();
+  while (used > 0 && field.bytes[used - 1] == 0) --used;
+  std::string shown = "\"";
+  for (std::size_t i = 0; i < used; ++i) {
+    const std::uint8_t b = field.bytes[i];
+    if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\')
+      shown += static_cast<char>(b);
+    else
+      shown += "\\x" + hex(b, 2).substr(2);
+  }
+  return shown + "\" + " + std::to_string(field.bytes.size() - used) + " NUL";
+}
+
+void print(std::ostream& out, const maker::CopyDescription& d) {
+  const auto line = [&](std::string_view name, const std::string& value) {
+    out << name << ": " << value << '\n';
+  };
+  line("size", std::to_string(d.size) + " bytes");
+  line("start_up", hex(d.start_up, 4) + " (jump at 0x0000)");
+  line("text_attr", byte_field(d.text_attr));
+  line("bar_attr", byte_field(d.bar_attr));
+  line("text_bg", byte_field(d.text_bg));
+  line("text_fg", byte_field(d.text_fg));
+  line("bar_bg", byte_field(d.bar_bg));
+  line("bar_fg", byte_field(d.bar_fg));
+  line("window_attr", byte_field(d.window_attr));
+  line("alert_attr", byte_field(d.alert_attr));
+  line("exit_attr", byte_field(d.exit_attr));
+  line("page_length", byte_field(d.page_length) + (d.page_length == 0 ? " no page breaks" : ""));
+  line("text_path", path_field(d.text_path));
+  line("program_path", path_field(d.program_path));
+  line("text_length", word_field(d.text_length));
+  line("text_start", d.text_start ? hex(*d.text_start, 4) + " (memory " +
+                                        hex(*d.text_start + image::load_offset, 4) + ")"
+                                  : "not found");
+  line("extract_handle", word_field(d.extract_handle));
+  line("program_handle", word_field(d.program_handle));
+  line("last_top", word_field(d.last_top));
+  line("top", word_field(d.top));
+  line("video_segment", word_field(d.video_segment));
+  line("row_end", word_field(d.row_end));
+  line("print_lines", word_field(d.print_lines));
+  line("column", word_field(d.column));
+  line("mouse_present", byte_field(d.mouse_present));
+  line("text_name", d.text_path.name);
+  line("program_name", d.program_path.name);
+  line("code", d.same_program ? "the embedded program's" : "another build's");
+
+  out << "regions:\n";
+  const auto region = [&](std::size_t offset, const std::string& name) {
+    out << "  " << hex(offset, 4) << ' ' << name << '\n';
+  };
+  region(image::jump, "jump");
+  region(image::settings, "settings");
+  region(image::bottom_bar_text, "bottom_bar_text");
+  region(image::reserved, "reserved");
+  region(image::help_window, "help_window");
+  region(image::exists_window, "exists_window");
+  region(image::ready_window, "ready_window");
+  region(image::write_error_window, "write_error_window");
+  region(image::not_found_window, "not_found_window");
+  region(image::printer_window, "printer_window");
+  region(image::ascii_keys, "ascii_keys");
+  region(image::ascii_handlers, "ascii_handlers");
+  region(image::scan_keys, "scan_keys");
+  region(image::scan_key_count, "scan_key_count");
+  region(image::scan_handlers, "scan_handlers");
+  if (d.text_start) {
+    const std::size_t start = *d.text_start;
+    region(image::code, "code, to " + hex(start - 3, 4));
+    region(start - 2, "CR LF");
+    region(start, "text");
+    region(start + d.text_length, "BEL NUL Ctrl-Z");
+    region(start + d.text_length + 3, "banner");
+  } else {
+    region(image::code, "code");
+  }
+  region(d.size, "end of file");
+  if (d.sound()) {
+    out << "sound: yes\n";
+    return;
+  }
+  out << "sound: no\n";
+  for (const std::string& fault : d.faults) out << "  " << fault << '\n';
+}
+
+}  // namespace
+
+int info_command(std::span<const std::string> args) {
+  if (args.size() != 1 || args[0].starts_with("-")) {
+    std::cerr << usage;
+    return 2;
+  }
+  const std::string& path = args[0];
+  try {
+    const maker::CopyDescription d = maker::read_copy(maker::read_whole_file(path));
+    print(std::cout, d);
+    if (!d.sound()) {
+      std::cerr << "mirald info: " << path << ": not a sound copy: " << d.faults.front() << '\n';
+      return 2;
+    }
+  } catch (const maker::NotACopy& e) {
+    std::cerr << "mirald info: " << path << ": not a copy: " << e.what() << '\n';
+    return 2;
+  } catch (const std::runtime_error& e) {
+    std::cerr << "mirald info: " << e.what() << '\n';
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace mirald::cli

@@ -1,0 +1,30 @@
+// Joins the program with a user's text into a copy: the program image with
+// its settings block filled in, then the text and the tail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "maker/copy_options.h"
+#include "maker/program_image.h"
+
+namespace mirald::maker {
+
+struct Copy {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::string> warnings;
+};
+
+// The most text bytes that fit in the program's 64 KB segment beside the
+// PSP, the image before the text, the tail, the blank filler lines and the
+// stack.
+std::size_t text_room(std::span<const std::uint8_t> program = program_image);
+
+// Throws MakeError when a name, the colours or the text cannot go into a copy.
+Copy make_copy(std::span<const std::uint8_t> text, const CopyOptions& options,
+               std::span<const std::uint8_t> program = program_image);
+
+}  // namespace mirald::maker

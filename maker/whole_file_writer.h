@@ -1,0 +1,16 @@
+// Writes a file whole or not at all, so that a failure never leaves a
+// partial copy behind.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace mirald::maker {
+
+// Writes `bytes` to a temporary file in the directory of `path`, then renames
+// it to `path`. On any failure the temporary file is removed, `path` keeps
+// what it held, and MakeError says why.
+void write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace mirald::maker

@@ -1,0 +1,230 @@
+#include "cli/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "maker/copy_reader.h"
+#include "maker/program_image.h"
+#include "temp_dir.h"
+
+namespace mirald::cli {
+namespace {
+
+using maker::test::file_bytes;
+using maker::test::TempDir;
+using maker::test::write_file;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class Commands : public testing::Test {
+ protected:
+  Outcome make(std::vector<std::string> args) { return run(make_command, std::move(args)); }
+  Outcome info(std::vector<std::string> args) { return run(info_command, std::move(args)); }
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+
+  TempDir dir;
+
+ private:
+  static Outcome run(int (*command)(std::span<const std::string>), std::vector<std::string> args) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = command(args);
+    std::string out = testing::internal::GetCapturedStdout();
+    return {status, std::move(out), testing::internal::GetCapturedStderr()};
+  }
+};
+
+TEST_F(Commands, MakeWritesACopyThatInfoCallsSound) {
+  write_file(dir / "guide.txt", "Bonjour\nÉté à bientôt\n");
+  const Outcome made = make({path("guide.txt"), "-o", path("guide.com")});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err, "");
+  const auto bytes = file_bytes(dir / "guide.com");
+  const maker::CopyDescription d = maker::read_copy(bytes);
+  EXPECT_TRUE(d.sound());
+  EXPECT_EQ(d.program_path.name, "GUIDE.COM");
+  EXPECT_EQ(d.text_path.name, "GUIDE.TXT");
+  EXPECT_EQ(d.text_start, program_image.size());
+  EXPECT_EQ(d.text_length, 24);
+
+  const Outcome shown = info({path("guide.com")});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  for (const char* expected :
+       {"text_attr: 0x0F (15)\n", "bar_attr: 0x4E (78)\n", "bar_bg: 0x40 (64)\n",
+        "page_length: 0x42 (66)\n", "text_path: \" :GUIDE.TXT\" + 6 NUL\n",
+        "program_path: \" :GUIDE.COM\" + 6 NUL\n", "text_length: 0x0018 (24)\n",
+        "video_segment: 0xB000 (45056)\n", "mouse_present: 0x01 (1)\n", "text_name: GUIDE.TXT\n",
+        "program_name: GUIDE.COM\n", "  0x05F9 scan_key_count\n", "  0x0620 code, to ",
+        "sound: yes\n"})
+    EXPECT_NE(shown.out.find(expected), std::string::npos) << expected << "\n" << shown.out;
+  const std::size_t start = program_image.size();
+  char line[64];
+  std::snprintf(line, sizeof line, "text_start: 0x%04zX (memory 0x%04zX)\n", start, start + 0x100);
+  EXPECT_NE(shown.out.find(line), std::string::npos) << shown.out;
+}
+
+TEST_F(Commands, MakeFillsTheSettingsFromItsOptions) {
+  write_file(dir / "t.txt", "x");
+  const Outcome made =
+      make({path("t.txt"), "-o", path("doc.com"), "--text-name", "lisez.moi", "--text-colours",
+            "yellow,blue", "--bar-colours=15,7", "--no-mouse", "--page-length", "0"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const maker::CopyDescription d = maker::read_copy(file_bytes(dir / "doc.com"));
+  EXPECT_EQ(d.text_path.name, "LISEZ.MOI");
+  EXPECT_EQ(d.program_path.name, "DOC.COM");
+  EXPECT_EQ(d.text_attr, 0x1E);
+  EXPECT_EQ(d.bar_attr, 0x7F);
+  EXPECT_EQ(d.text_bg, 1);
+  EXPECT_EQ(d.text_fg, 14);
+  EXPECT_EQ(d.bar_bg, 7);
+  EXPECT_EQ(d.bar_fg, 15);
+  EXPECT_EQ(d.mouse_present, 0);
+  EXPECT_EQ(d.page_length, 0);
+}
+
+TEST_F(Commands, MakeTakesTheSixColourBytesAsTheyAre) {
+  write_file(dir / "t.txt", "x");
+  ASSERT_EQ(make({path("t.txt"), "-o", path("A.COM"), "--settings", "1e4f010e0407"}).status, 0);
+  const auto bytes = file_bytes(dir / "A.COM");
+  EXPECT_EQ(std::vector(bytes.begin() + 3, bytes.begin() + 9),
+            (std::vector<std::uint8_t>{0x1E, 0x4F, 0x01, 0x0E, 0x04, 0x07}));
+}
+
+TEST_F(Commands, MakeTakesCp437AsItIs) {
+  write_file(dir / "t.txt", "\x82t\x82\n");
+  ASSERT_EQ(make({path("t.txt"), "-o", path("A.COM"), "--cp437"}).status, 0);
+  const auto bytes = file_bytes(dir / "A.COM");
+  EXPECT_EQ(std::string(bytes.begin() + static_cast<long>(program_image.size()),
+                        bytes.begin() + static_cast<long>(program_image.size()) + 5),
+            "\x82t\x82\r\n");
+}
+
+TEST_F(Commands, MakeWarnsOfATextNameThatDosWouldRun) {
+  write_file(dir / "t.txt", "x");
+  const Outcome made = make({path("t.txt"), "-o", path("A.COM"), "--text-name", "run.bat"});
+  EXPECT_EQ(made.status, 0);
+  EXPECT_NE(made.err.find("mirald make: warning: "), std::string::npos) << made.err;
+  EXPECT_NE(made.err.find("RUN.BAT"), std::string::npos) << made.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "A.COM"));
+}
+
+struct Refusal {
+  const char* name;
+  std::string text;
+  std::vector<std::string> options;
+  std::string message;  // "TEXT" stands for the text's path
+};
+
+class MakeRefusal : public Commands, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(MakeRefusal, SaysWhereAndWritesNothing) {
+  const Refusal& r = GetParam();
+  write_file(dir / "t.txt", r.text);
+  std::vector<std::string> args = {path("t.txt"), "-o", path("OUT.COM")};
+  args.insert(args.end(), r.options.begin(), r.options.end());
+  const Outcome made = make(args);
+  EXPECT_EQ(made.status, 2);
+  std::string expected = r.message;
+  if (const auto at = expected.find("TEXT"); at != std::string::npos)
+    expected.replace(at, 4, path("t.txt"));
+  EXPECT_EQ(made.err.rfind(expected, 0), 0u) << made.err;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"t.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MakeRefusal,
+    testing::Values(
+        Refusal{"InvalidUtf8", "ok\nab\xC3(", {}, "mirald make: TEXT:2:3: invalid UTF-8"},
+        Refusal{"NoCp437Form", "\xE2\x82\xAC", {}, "mirald make: TEXT:1:1: U+20AC"},
+        Refusal{"Nul", std::string("a\r\n\r\nbc\0", 8), {}, "mirald make: TEXT:3:3: a NUL"},
+        Refusal{"Bel", "\a", {"--cp437"}, "mirald make: TEXT:1:1: a BEL"},
+        Refusal{"TooLong", std::string(70000, 'a'), {}, "mirald make: TEXT:1:"},
+        Refusal{"BadTextName", "x", {"--text-name", "a:b.txt"}, "mirald make: text name 'a:b.txt'"},
+        Refusal{"DeviceTextName", "x", {"--text-name", "PRN"}, "mirald make: text name 'PRN'"},
+        Refusal{"Conflict",
+                "x",
+                {"--settings", "0F4E000F400E", "--bar-colours", "1,2"},
+                "mirald make: --settings"},
+        Refusal{"BarBackground", "x", {"--bar-colours", "1,8"}, "mirald make: background 8"},
+        Refusal{"BadColour", "x", {"--text-colours", "pink,0"}, "mirald make: 'pink'"},
+        Refusal{"BadSettings", "x", {"--settings", "0F4E"}, "mirald make: settings '0F4E'"},
+        Refusal{"PageLength", "x", {"--page-length", "256"}, "mirald make: page length '256'"},
+        Refusal{"NegativePageLength", "x", {"--page-length", "-1"}, "mirald make: page length"},
+        Refusal{"MissingValue", "x", {"--text-name"}, "mirald make: --text-name needs a value"},
+        Refusal{"UnknownOption", "x", {"--colour"}, "mirald make: unknown option --colour"},
+        Refusal{"FlagWithValue", "x", {"--no-mouse=1"}, "mirald make: --no-mouse takes no value"},
+        Refusal{"TwoTexts", "x", {"other.txt"}, "mirald make: more than one text"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Commands, MakeRefusesAProgramNameThatIsNotADosName) {
+  write_file(dir / "t.txt", "x");
+  const Outcome made = make({path("t.txt"), "-o", path("much_too_long.com")});
+  EXPECT_EQ(made.status, 2);
+  EXPECT_EQ(made.err.rfind("mirald make: program name 'much_too_long.com'", 0), 0u) << made.err;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"t.txt"});
+}
+
+TEST_F(Commands, MakeNeedsATextAndAnOutput) {
+  write_file(dir / "t.txt", "x");
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {path("t.txt")}, {"-o", path("A.COM")}, {path("t.txt"), "-o"}}) {
+    const Outcome made = make(args);
+    EXPECT_EQ(made.status, 2);
+    EXPECT_NE(made.err.find("usage: mirald make"), std::string::npos) << made.err;
+  }
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"t.txt"});
+}
+
+TEST_F(Commands, MakeSaysWhyItCannotReadTheText) {
+  const Outcome made = make({path("none.txt"), "-o", path("A.COM")});
+  EXPECT_EQ(made.status, 2);
+  EXPECT_EQ(made.err,
+            "mirald make: cannot read " + path("none.txt") + ": No such file or directory\n");
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST_F(Commands, MakeSaysWhyItCannotWriteTheCopy) {
+  write_file(dir / "t.txt", "x");
+  write_file(dir / "file", "x");
+  const Outcome made = make({path("t.txt"), "-o", path("file") + "/A.COM"});
+  EXPECT_EQ(made.status, 2);
+  EXPECT_EQ(made.err, "mirald make: cannot write " + path("file") + "/A.COM: Not a directory\n");
+}
+
+TEST_F(Commands, InfoRefusesAFileThatIsNotACopy) {
+  write_file(dir / "notes.txt", std::string(3000, 'x'));
+  const Outcome shown = info({path("notes.txt")});
+  EXPECT_EQ(shown.status, 2);
+  EXPECT_EQ(shown.err.rfind("mirald info: " + path("notes.txt") + ": not a copy: ", 0), 0u)
+      << shown.err;
+}
+
+TEST_F(Commands, InfoTellsWhatIsWrongWithAnUnsoundCopy) {
+  write_file(dir / "t.txt", "abc\n");
+  ASSERT_EQ(make({path("t.txt"), "-o", path("A.COM")}).status, 0);
+  auto bytes = file_bytes(dir / "A.COM");
+  bytes[0x2F] = 4;
+  write_file(dir / "A.COM", std::string(bytes.begin(), bytes.end()));
+  const Outcome shown = info({path("A.COM")});
+  EXPECT_EQ(shown.status, 2);
+  EXPECT_NE(shown.out.find("sound: no\n  "), std::string::npos) << shown.out;
+  EXPECT_NE(shown.err.find("not a sound copy: "), std::string::npos) << shown.err;
+}
+
+TEST_F(Commands, InfoNeedsOneFile) {
+  EXPECT_EQ(info({}).status, 2);
+  EXPECT_EQ(info({"a", "b"}).status, 2);
+  const Outcome missing = info({path("none.com")});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err,
+            "mirald info: cannot read " + path("none.com") + ": No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace mirald::cli
