@@ -18,7 +18,7 @@ struct Scenario {
   std::vector<std::string> make_options;  // further `mirald make` options
   std::vector<std::string> keys;          // at most max_keys
   bool mono = false;
-  DriveFiles existing;  // files on the drive before the copy starts
+  DriveFiles existing = {};  // files on the drive before the copy starts
 };
 
 // The name of the copy on the drive; its text file is QUILO.TXT.

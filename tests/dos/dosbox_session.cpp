@@ -17,7 +17,7 @@ constexpr const char* dumper_name = "DUMP.COM";
 constexpr const char* screen_name = "SCREEN.DAT";
 constexpr const char* cursor_name = "CURSOR.DAT";
 // Generous: a run takes under a second, but parallel runs share the CPUs.
-constexpr const char* time_limit = "60";
+constexpr const char* time_limit = "20";
 
 // Four hex digits per key, the CX of INT 16h function 05h.
 std::string stuffer_tail(const std::vector<std::string>& keys) {

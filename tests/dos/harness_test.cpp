@@ -34,6 +34,8 @@ struct KeysCase {
   bool mono;
 };
 
+void PrintTo(const KeysCase& c, std::ostream* out) { *out << c.name; }
+
 class StuffedKeys : public DosboxTest, public ::testing::WithParamInterface<KeysCase> {};
 
 TEST_P(StuffedKeys, ReachTheProgramInOrderAndTheDumpShowsItsScreen) {
@@ -82,6 +84,8 @@ struct FillCase {
   bool refused;
 };
 
+void PrintTo(const FillCase& c, std::ostream* out) { *out << c.waiting; }
+
 class BufferLimit : public DosboxTest, public ::testing::WithParamInterface<FillCase> {};
 
 TEST_P(BufferLimit, TheKeyThatDoesNotFitIsReported) {
@@ -103,6 +107,8 @@ struct RefusedRun {
   std::string name;
   DosRun run;
 };
+
+void PrintTo(const RefusedRun& c, std::ostream* out) { *out << c.name; }
 
 class RefusedRuns : public ::testing::TestWithParam<RefusedRun> {};
 
