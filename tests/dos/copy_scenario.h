@@ -14,7 +14,7 @@ namespace mirald::dos_test {
 
 struct Scenario {
   std::string name;
-  std::string text;                       // the copy's text, UTF-8
+  std::string text;                       // the text file given to `mirald make`
   std::vector<std::string> make_options;  // further `mirald make` options
   std::vector<std::string> keys;          // at most max_keys
   bool mono = false;

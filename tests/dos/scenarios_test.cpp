@@ -39,6 +39,16 @@ const std::string edge_text = [] {
   return t;
 }();
 
+// A line past the right edge on the last text row, and on the row above it.
+const std::string long_line_low =
+    numbered_lines(22) + std::string(200, 'w') + "\n" + numbered_lines(30);
+// Control bytes take a column and leave no cell; taken as code page 437 bytes.
+const std::string control_bytes =
+    "a\x01b\x1b"
+    "c\x7f"
+    "d\xff"
+    "e\x0c"
+    "f\r\nab\rcd\r\n\x1a\r\nfin\n";
 const std::string old_text = "ancien fichier\r\n";
 
 std::vector<Scenario> scenarios() {
@@ -59,6 +69,10 @@ std::vector<Scenario> scenarios() {
       {"NoLineFeed", no_line_feed, {}, {"F10"}},
       {"NoLineFeedCannotMove", no_line_feed, {}, {"End", "PgDn", "F10"}},
       {"EdgesAndTabs", edge_text, {}, {"F10"}},
+      {"LongLineOnTheLastRow", long_line_low, {}, {"F10"}},
+      {"LongLineOnTheRowAbove", long_line_low, {}, {"Down", "F10"}},
+      {"ControlBytes", control_bytes, {"--cp437"}, {"F10"}},
+      {"LastLineWithoutLineFeed", long_text + "fin sans saut", {}, {"End", "F10"}},
       {"HelpClosedByEsc", long_text, {}, {"F1", "Esc", "F10"}},
       {"HelpClosedByAKey", long_text, {}, {"PgDn", "h", "Enter", "?", "x", "F10"}},
       {"BarForeground", long_text, {}, {"F5", "F10"}},
@@ -76,6 +90,11 @@ std::vector<Scenario> scenarios() {
        {"--text-colours", "yellow,blue", "--bar-colours", "black,cyan"},
        {"F7", "F3", "F10"}},
       {"ExtractNewFile", long_text, {}, {"F2", "Enter", "F10"}},
+      {"TwelveCharacterName", five_lines, {"--text-name", "ABCDEFGH.TXT"}, {"F2", "x", "F10"}},
+      {"ColoursFromSettings",
+       long_text,
+       {"--settings", "1E70010E0700"},
+       {"F6", "F8", "F5", "F7", "F3", "F10"}},
       {"ExtractTwiceAnswerN", long_text, {}, {"F2", "Enter", "F2", "N", "F10"}},
       {"ExistingKeptOnN", five_lines, {}, {"F2", "n", "F10"}, false, {{"QUILO.TXT", old_text}}},
       {"ExistingReplacedOnO",
