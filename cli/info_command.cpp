@@ -27,19 +27,26 @@ std::string word_field(std::uint16_t value) {
   return hex(value, 4) + " (" + std::to_string(value) + ")";
 }
 
-// The 17 bytes, printable ones as they are, the trailing NULs counted.
-std::string path_field(const maker::PathField& field) {
-  std::size_t used = field.bytes.size();
-  while (used > 0 && field.bytes[used - 1] == 0) --used;
-  std::string shown = "\"";
-  for (std::size_t i = 0; i < used; ++i) {
-    const std::uint8_t b = field.bytes[i];
+// Printable ASCII as it is, any other byte as \xNN.
+template <typename Bytes>
+std::string escaped(const Bytes& bytes, std::size_t count) {
+  std::string shown;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
     if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\')
       shown += static_cast<char>(b);
     else
       shown += "\\x" + hex(b, 2).substr(2);
   }
-  return shown + "\" + " + std::to_string(field.bytes.size() - used) + " NUL";
+  return shown;
+}
+
+// The 17 bytes, the trailing NULs counted.
+std::string path_field(const maker::PathField& field) {
+  std::size_t used = field.bytes.size();
+  while (used > 0 && field.bytes[used - 1] == 0) --used;
+  return "\"" + escaped(field.bytes, used) + "\" + " + std::to_string(field.bytes.size() - used) +
+         " NUL";
 }
 
 void print(std::ostream& out, const maker::CopyDescription& d) {
@@ -73,8 +80,8 @@ void print(std::ostream& out, const maker::CopyDescription& d) {
   line("print_lines", word_field(d.print_lines));
   line("column", word_field(d.column));
   line("mouse_present", byte_field(d.mouse_present));
-  line("text_name", d.text_path.name);
-  line("program_name", d.program_path.name);
+  line("text_name", escaped(d.text_path.name, d.text_path.name.size()));
+  line("program_name", escaped(d.program_path.name, d.program_path.name.size()));
   line("code", d.same_program ? "the embedded program's" : "another build's");
 
   out << "regions:\n";

@@ -100,6 +100,10 @@ Request parse(std::span<const std::string> args) {
 }  // namespace
 
 int make_command(std::span<const std::string> args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << usage;
+    return 0;
+  }
   Request request;
   try {
     request = parse(args);

@@ -75,14 +75,13 @@ Copy make_copy(std::span<const std::uint8_t> text, const CopyOptions& options,
   const std::size_t room = text_room(program);
   const CopyText converted = copy_text(text, options.encoding, options.keep_line_ends, room);
   if (converted.overflow)
-    throw MakeError("the text is too long: it takes " + std::to_string(converted.bytes.size()) +
-                        " bytes in a copy, and at most " + std::to_string(room) +
-                        " fit (65536 - 256 for the PSP - " + std::to_string(program.size()) +
-                        " for the program - " + std::to_string(tail_size) + " for the tail - " +
-                        std::to_string(image::filler_room) + " for the filler - " +
+    throw MakeError("the text is too long: " + std::to_string(converted.bytes.size()) +
+                        " bytes once converted, and at most " + std::to_string(room) +
+                        " fit in the 64 KB segment (65536 - 256 PSP - " +
+                        std::to_string(program.size()) + " program - " + std::to_string(tail_size) +
+                        " tail - " + std::to_string(image::filler_room) + " filler - " +
                         std::to_string(image::stack_room) +
-                        " for the stack); this character "
-                        "is the first that does not fit",
+                        " stack); this is the first character that does not fit",
                     converted.overflow);
 
   copy.bytes.assign(program.begin(), program.end());

@@ -181,6 +181,14 @@ TEST_F(Commands, MakeNeedsATextAndAnOutput) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"t.txt"});
 }
 
+TEST_F(Commands, MakeShowsItsUsageWhenAsked) {
+  for (const char* help : {"--help", "-h"}) {
+    const Outcome shown = make({help});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out.rfind("usage: mirald make TEXT -o OUT.COM", 0), 0u) << shown.out;
+  }
+}
+
 TEST_F(Commands, MakeSaysWhyItCannotReadTheText) {
   const Outcome made = make({path("none.txt"), "-o", path("A.COM")});
   EXPECT_EQ(made.status, 2);
@@ -215,6 +223,22 @@ TEST_F(Commands, InfoTellsWhatIsWrongWithAnUnsoundCopy) {
   EXPECT_EQ(shown.status, 2);
   EXPECT_NE(shown.out.find("sound: no\n  "), std::string::npos) << shown.out;
   EXPECT_NE(shown.err.find("not a sound copy: "), std::string::npos) << shown.err;
+}
+
+TEST_F(Commands, InfoShowsOddNameBytesEscaped) {
+  write_file(dir / "t.txt", "abc\n");
+  ASSERT_EQ(make({path("t.txt"), "-o", path("A.COM"), "--text-name", "AB.TXT"}).status, 0);
+  auto bytes = file_bytes(dir / "A.COM");
+  bytes[0x0D + 3] = 0x1B;
+  bytes[0x0D + 16] = 0xFF;
+  write_file(dir / "A.COM", std::string(bytes.begin(), bytes.end()));
+  const Outcome shown = info({path("A.COM")});
+  EXPECT_EQ(shown.status, 2);
+  EXPECT_NE(shown.out.find("text_path: \" :A\\x1B.TXT\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
+                           "\\xFF\" + 0 NUL\n"),
+            std::string::npos)
+      << shown.out;
+  EXPECT_NE(shown.out.find("text_name: A\\x1B.TXT\n"), std::string::npos) << shown.out;
 }
 
 TEST_F(Commands, InfoNeedsOneFile) {
