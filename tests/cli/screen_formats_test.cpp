@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -82,10 +81,12 @@ TEST_F(ScreenFormat, JsonHasExactlyItsKeysAndShapes) {
                                          "ended", "palette", "border", "printer"}));
   ASSERT_EQ(json["chars"].size(), 25u);
   ASSERT_EQ(json["attrs"].size(), 25u);
-  const std::regex hex("[0-9a-f]{160}");
+  const auto lower_hex = [](const std::string& s) {
+    return s.size() == 160 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+  };
   for (int row = 0; row < 25; ++row) {
     EXPECT_EQ(code_points(json["chars"][row].get<std::string>()), 80u);
-    EXPECT_TRUE(std::regex_match(json["attrs"][row].get<std::string>(), hex)) << row;
+    EXPECT_TRUE(lower_hex(json["attrs"][row].get<std::string>())) << row;
   }
   EXPECT_EQ(json["chars"][2].get<std::string>()[5], 'x');
   EXPECT_EQ(json["attrs"][2].get<std::string>().substr(10, 2), "ab");
