@@ -1,4 +1,4 @@
-// DOS file handles (INT 21h 3Ch 3Dh 3Eh 40h 41h 42h) on one host directory.
+// DOS file handles (INT 21h 3Ch to 42h) on one host directory.
 // A name reaches the host only as a plain 8.3 name inside that directory:
 // no separator, no "..", no device name, no other drive. Names match
 // case-insensitively; a new file takes the spelling the program gave.
@@ -23,13 +23,14 @@ class DosFiles {
   static constexpr std::uint16_t access_denied = 5;
   static constexpr std::uint16_t invalid_handle = 6;
   static constexpr std::uint16_t invalid_access = 12;
+  static constexpr std::uint16_t invalid_drive = 15;
 
   DosFiles(std::filesystem::path dir, char drive);
   ~DosFiles();
 
   // Faults that tests inject.
-  void fail_creates(bool on);   // 3Ch answers access denied
-  void fail_writes(bool on);    // 40h answers access denied
+  void fail_creates(bool on);                            // 3Ch answers access denied
+  void fail_writes(bool on);                             // 40h answers access denied
   void disk_space(std::optional<std::uintmax_t> bytes);  // short writes past it
 
   // The host path for a DOS path, or nothing when the name is refused.
@@ -45,13 +46,25 @@ class DosFiles {
   std::size_t open_count() const;
 
  private:
-  struct Open;
   std::filesystem::path dir_;
   char drive_;
+  int dir_fd_;  // every name is opened relative to it, never followed out
   bool fail_creates_ = false;
   bool fail_writes_ = false;
   std::optional<std::uintmax_t> space_;
+  std::uintmax_t written_ = 0;
   std::map<std::uint16_t, int> handles_;  // DOS handle -> host descriptor
+
+  // The entry of the directory that a plain name stands for, if any.
+  std::optional<std::string> existing(const std::string& name) const;
+  std::uint16_t add_handle(int fd);
+  void create(Regs& regs, const std::string& path);
+  void open(Regs& regs, const std::string& path);
+  void close(Regs& regs);
+  void read(Regs& regs, std::span<std::uint8_t> segment);
+  void write(Regs& regs, std::span<const std::uint8_t> segment);
+  void remove(Regs& regs, const std::string& path);
+  void seek(Regs& regs);
 };
 
 }  // namespace mirald

@@ -30,10 +30,19 @@ class Mouse {
   void interrupt(Regs& regs);
 
  private:
+  // Presses or releases of one button since the last query, and where the
+  // pointer was at the latest one.
+  struct Transitions {
+    std::uint16_t count = 0;
+    int x = 0, y = 0;
+  };
   bool installed_;
   int x_ = 0, y_ = 0;
   int held_ = 0;
-  std::array<std::uint16_t, 3> releases_{};
+  std::array<Transitions, 3> presses_{};
+  std::array<Transitions, 3> releases_{};
+  void reset();
+  void report(std::array<Transitions, 3>& table, Regs& regs);
 };
 
 }  // namespace mirald

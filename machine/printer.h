@@ -44,6 +44,7 @@ class Printer {
   std::string taken_;
   std::size_t reported_ = 0;
   std::uint8_t status() const;
+  std::uint8_t send(std::uint8_t byte);
 };
 
 }  // namespace mirald

@@ -48,6 +48,11 @@ class Video {
   std::vector<std::pair<std::uint8_t, std::uint8_t>> palette_;
   std::uint8_t border_ = 0;
   std::uint32_t base() const;
+  std::uint8_t* cell(int row, int column) const;
+  void scroll(const Regs& regs, bool up);
+  // AH 09h and 0Ah: `count` cells from the cursor on, never past the page.
+  void write_cells(std::uint8_t ch, const std::uint8_t* attr, std::uint16_t count);
+  void teletype(std::uint8_t ch);
 };
 
 }  // namespace mirald

@@ -1,0 +1,280 @@
+#include "machine/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+#include "machine/dos_names.h"
+
+namespace mirald {
+namespace {
+
+constexpr std::size_t max_open = 15;
+constexpr std::uint16_t first_handle = 5;  // 0 to 4 are DOS's standard devices
+constexpr std::size_t max_path = 128;
+
+bool same_name(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::uint16_t dos_error(int err) {
+  switch (err) {
+    case ENOENT:
+      return DosFiles::file_not_found;
+    case ENOTDIR:
+      return DosFiles::path_not_found;
+    case EMFILE:
+    case ENFILE:
+      return DosFiles::too_many_open_files;
+    default:
+      return DosFiles::access_denied;
+  }
+}
+
+void fail(DosFiles::Regs& regs, std::uint16_t code) {
+  regs.ax = code;
+  regs.carry = true;
+}
+
+void succeed(DosFiles::Regs& regs, std::uint16_t ax) {
+  regs.ax = ax;
+  regs.carry = false;
+}
+
+// The NUL-terminated string at `offset`, or nothing when no NUL comes within
+// the length DOS allows or before the end of the segment.
+std::optional<std::string> string_at(std::span<const std::uint8_t> segment, std::uint16_t offset) {
+  const auto rest = segment.subspan(std::min<std::size_t>(offset, segment.size()));
+  const auto window = rest.first(std::min(rest.size(), max_path));
+  const auto nul = std::find(window.begin(), window.end(), 0);
+  if (nul == window.end()) return std::nullopt;
+  return std::string(window.begin(), nul);
+}
+
+bool read_only(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+}  // namespace
+
+DosFiles::DosFiles(std::filesystem::path dir, char drive)
+    : dir_(std::move(dir)),
+      drive_(drive),
+      dir_fd_(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (dir_fd_ < 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot open " + dir_.string());
+  }
+}
+
+DosFiles::~DosFiles() {
+  for (const auto& [handle, fd] : handles_) ::close(fd);
+  ::close(dir_fd_);
+}
+
+void DosFiles::fail_creates(bool on) { fail_creates_ = on; }
+
+void DosFiles::fail_writes(bool on) { fail_writes_ = on; }
+
+void DosFiles::disk_space(std::optional<std::uintmax_t> bytes) { space_ = bytes; }
+
+std::size_t DosFiles::open_count() const { return handles_.size(); }
+
+std::optional<std::string> DosFiles::existing(const std::string& name) const {
+  const int fd = ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  DIR* listing = ::fdopendir(fd);
+  if (!listing) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  // An exact spelling wins; otherwise the first match in name order, so
+  // that the choice does not depend on the order of the directory.
+  std::optional<std::string> found;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string candidate = entry->d_name;
+    if (!same_name(candidate, name)) continue;
+    if (candidate == name) {
+      found = candidate;
+      break;
+    }
+    if (!found || candidate < *found) found = candidate;
+  }
+  ::closedir(listing);
+  return found;
+}
+
+std::optional<std::filesystem::path> DosFiles::resolve(const std::string& dos_path) const {
+  const PlainName plain = plain_dos_name(dos_path, drive_);
+  if (plain.error) return std::nullopt;
+  return dir_ / existing(plain.name).value_or(plain.name);
+}
+
+std::uint16_t DosFiles::add_handle(int fd) {
+  std::uint16_t handle = first_handle;
+  while (handles_.contains(handle)) ++handle;
+  handles_.emplace(handle, fd);
+  return handle;
+}
+
+void DosFiles::create(Regs& regs, const std::string& path) {
+  const PlainName plain = plain_dos_name(path, drive_);
+  if (plain.error) return fail(regs, plain.error);
+  if (fail_creates_) return fail(regs, access_denied);
+  if (handles_.size() >= max_open) return fail(regs, too_many_open_files);
+  const auto found = existing(plain.name);
+  if (found) {
+    struct stat st;
+    if (::fstatat(dir_fd_, found->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return fail(regs, dos_error(errno));
+    }
+    if (!S_ISREG(st.st_mode) || read_only(st)) return fail(regs, access_denied);
+  }
+  const std::string& name = found ? *found : plain.name;
+  const int fd = ::openat(dir_fd_, name.c_str(),
+                          O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(regs, dos_error(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(regs, access_denied);
+  }
+  // The read-only attribute binds later opens; this handle may still write.
+  if (regs.cx & 0x01) ::fchmod(fd, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+  succeed(regs, add_handle(fd));
+}
+
+void DosFiles::open(Regs& regs, const std::string& path) {
+  static constexpr int modes[] = {O_RDONLY, O_WRONLY, O_RDWR};
+  const unsigned access = regs.ax & 0x07;
+  if (access > 2) return fail(regs, invalid_access);
+  const PlainName plain = plain_dos_name(path, drive_);
+  if (plain.error) return fail(regs, plain.error);
+  const auto found = existing(plain.name);
+  if (!found) return fail(regs, file_not_found);
+  if (handles_.size() >= max_open) return fail(regs, too_many_open_files);
+  const int fd =
+      ::openat(dir_fd_, found->c_str(), modes[access] | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(regs, dos_error(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (access != 0 && read_only(st))) {
+    ::close(fd);
+    return fail(regs, access_denied);
+  }
+  succeed(regs, add_handle(fd));
+}
+
+void DosFiles::close(Regs& regs) {
+  const auto it = handles_.find(regs.bx);
+  if (it == handles_.end()) return fail(regs, invalid_handle);
+  ::close(it->second);
+  handles_.erase(it);
+  regs.carry = false;
+}
+
+void DosFiles::read(Regs& regs, std::span<std::uint8_t> segment) {
+  const auto it = handles_.find(regs.bx);
+  if (it == handles_.end()) return fail(regs, invalid_handle);
+  std::vector<std::uint8_t> data(regs.cx);
+  const ssize_t n = ::read(it->second, data.data(), data.size());
+  if (n < 0) return fail(regs, dos_error(errno));
+  // Offsets wrap inside the segment as the CPU's do.
+  for (ssize_t i = 0; i < n; ++i) {
+    segment[static_cast<std::uint16_t>(regs.dx + i) % segment.size()] = data[i];
+  }
+  succeed(regs, static_cast<std::uint16_t>(n));
+}
+
+void DosFiles::write(Regs& regs, std::span<const std::uint8_t> segment) {
+  const auto it = handles_.find(regs.bx);
+  if (it == handles_.end()) return fail(regs, invalid_handle);
+  const int fd = it->second;
+  if (fail_writes_ || (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+    return fail(regs, access_denied);
+  }
+  if (regs.cx == 0) {
+    // DOS cuts the file at the pointer on a write of no bytes.
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 0 || ::ftruncate(fd, at) != 0) return fail(regs, dos_error(errno));
+    return succeed(regs, 0);
+  }
+  std::size_t count = regs.cx;
+  if (space_) count = std::min<std::uintmax_t>(count, *space_ > written_ ? *space_ - written_ : 0);
+  std::vector<std::uint8_t> data(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    data[i] = segment[static_cast<std::uint16_t>(regs.dx + i) % segment.size()];
+  }
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd, data.data() + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    // A full disk is a short count, not an error, as under DOS.
+    if (n < 0 && errno == ENOSPC) break;
+    if (n < 0) return fail(regs, dos_error(errno));
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  written_ += done;
+  succeed(regs, static_cast<std::uint16_t>(done));
+}
+
+void DosFiles::remove(Regs& regs, const std::string& path) {
+  const PlainName plain = plain_dos_name(path, drive_);
+  if (plain.error) return fail(regs, plain.error);
+  const auto found = existing(plain.name);
+  if (!found) return fail(regs, file_not_found);
+  struct stat st;
+  if (::fstatat(dir_fd_, found->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return fail(regs, dos_error(errno));
+  }
+  if (!S_ISREG(st.st_mode) || read_only(st)) return fail(regs, access_denied);
+  if (::unlinkat(dir_fd_, found->c_str(), 0) != 0) return fail(regs, dos_error(errno));
+  regs.carry = false;
+}
+
+void DosFiles::seek(Regs& regs) {
+  static constexpr int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  const auto it = handles_.find(regs.bx);
+  if (it == handles_.end()) return fail(regs, invalid_handle);
+  const unsigned origin = regs.ax & 0xFF;
+  if (origin > 2) return fail(regs, invalid_function);
+  const auto offset = static_cast<std::int32_t>((std::uint32_t{regs.cx} << 16) | regs.dx);
+  const off_t at = ::lseek(it->second, offset, whence[origin]);
+  if (at < 0) return fail(regs, invalid_function);
+  regs.dx = static_cast<std::uint16_t>(at >> 16);
+  succeed(regs, static_cast<std::uint16_t>(at));
+}
+
+void DosFiles::interrupt(Regs& regs, std::span<std::uint8_t> segment) {
+  const std::uint8_t function = regs.ax >> 8;
+  const auto path = [&]() { return string_at(segment, regs.dx); };
+  switch (function) {
+    case 0x3C:
+    case 0x3D:
+    case 0x41: {
+      const auto name = path();
+      if (!name) return fail(regs, path_not_found);
+      if (function == 0x3C) return create(regs, *name);
+      if (function == 0x3D) return open(regs, *name);
+      return remove(regs, *name);
+    }
+    case 0x3E:
+      return close(regs);
+    case 0x3F:
+      return read(regs, segment);
+    case 0x40:
+      return write(regs, segment);
+    case 0x42:
+      return seek(regs);
+    default:
+      return fail(regs, invalid_function);
+  }
+}
+
+}  // namespace mirald

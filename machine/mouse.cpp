@@ -1,0 +1,102 @@
+#include "machine/mouse.h"
+
+#include <algorithm>
+
+namespace mirald {
+namespace {
+
+// The virtual screen of the 80 x 25 text modes, 8 units a cell.
+constexpr int max_x = 639;
+constexpr int max_y = 199;
+constexpr int centre_x = 320;
+constexpr int centre_y = 96;
+
+int bit(Button b) { return 1 << static_cast<int>(b); }
+
+}  // namespace
+
+Mouse::Mouse(bool installed) : installed_(installed), x_(centre_x), y_(centre_y) {}
+
+bool Mouse::installed() const { return installed_; }
+
+void Mouse::press(Button b) {
+  if (held_ & bit(b)) return;
+  held_ |= bit(b);
+  auto& data = presses_[static_cast<int>(b)];
+  ++data.count;
+  data.x = x_;
+  data.y = y_;
+}
+
+void Mouse::release(Button b) {
+  if (!(held_ & bit(b))) return;
+  held_ &= ~bit(b);
+  auto& data = releases_[static_cast<int>(b)];
+  ++data.count;
+  data.x = x_;
+  data.y = y_;
+}
+
+void Mouse::move_rows(int rows) { y_ = std::clamp(y_ + 8 * rows, 0, max_y); }
+
+int Mouse::x() const { return x_; }
+
+int Mouse::y() const { return y_; }
+
+int Mouse::buttons() const { return held_; }
+
+void Mouse::reset() {
+  x_ = centre_x;
+  y_ = centre_y;
+  held_ = 0;
+  presses_ = {};
+  releases_ = {};
+}
+
+void Mouse::report(std::array<Transitions, 3>& table, Regs& regs) {
+  regs.ax = static_cast<std::uint16_t>(held_);
+  if (regs.bx >= table.size()) {
+    regs.bx = 0;
+    regs.cx = static_cast<std::uint16_t>(x_);
+    regs.dx = static_cast<std::uint16_t>(y_);
+    return;
+  }
+  auto& data = table[regs.bx];
+  regs.bx = data.count;
+  regs.cx = static_cast<std::uint16_t>(data.x);
+  regs.dx = static_cast<std::uint16_t>(data.y);
+  data.count = 0;
+}
+
+void Mouse::interrupt(Regs& regs) {
+  // Without a driver the vector leads nowhere: the caller sees its own AX.
+  if (!installed_) return;
+  switch (regs.ax) {
+    case 0x00:
+    case 0x21:
+      reset();
+      regs.ax = 0xFFFF;
+      regs.bx = 3;
+      break;
+    case 0x03:
+      regs.bx = static_cast<std::uint16_t>(held_);
+      regs.cx = static_cast<std::uint16_t>(x_);
+      regs.dx = static_cast<std::uint16_t>(y_);
+      break;
+    case 0x04:
+      x_ = std::clamp<int>(static_cast<std::int16_t>(regs.cx), 0, max_x);
+      y_ = std::clamp<int>(static_cast<std::int16_t>(regs.dx), 0, max_y);
+      break;
+    case 0x05:
+      report(presses_, regs);
+      break;
+    case 0x06:
+      report(releases_, regs);
+      break;
+    default:
+      // Show, hide and the rest change nothing that a text-mode copy sees.
+      break;
+  }
+}
+
+}  // namespace mirald

@@ -1,0 +1,436 @@
+#include "machine/pc.h"
+
+#include <unicorn/unicorn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "machine/dos_console.h"
+
+namespace mirald {
+namespace {
+
+constexpr std::size_t memory_size = 0x110000;  // 1 MB and the 64 KB above it
+constexpr std::uint16_t program_segment = 0x1000;
+constexpr std::uint16_t memory_top = 0xA000;  // first segment past the program's memory
+constexpr std::size_t segment_size = 0x10000;
+constexpr std::uint16_t start_ip = 0x100;
+constexpr std::uint16_t start_sp = 0xFFFE;
+// DOS keeps this much of a COM segment for the PSP and the stack.
+constexpr std::size_t max_image = segment_size - start_ip - 0x100;
+
+constexpr std::uint32_t carry_flag = 0x0001;
+constexpr std::uint32_t zero_flag = 0x0040;
+
+std::uint8_t low(std::uint16_t v) { return v & 0xFF; }
+std::uint8_t high(std::uint16_t v) { return v >> 8; }
+void set_low(std::uint16_t& r, std::uint8_t v) { r = static_cast<std::uint16_t>((r & 0xFF00) | v); }
+
+struct MemoryFree {
+  void operator()(std::uint8_t* p) const { std::free(p); }
+};
+
+std::uint8_t* allocate_memory() {
+  // Unicorn maps host memory in whole pages.
+  auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(0x1000, memory_size));
+  if (!p) throw std::bad_alloc();
+  std::memset(p, 0, memory_size);
+  return p;
+}
+
+const char* exception_name(std::uint32_t intno) {
+  switch (intno) {
+    case 0:
+      return "divide error";
+    case 1:
+      return "single-step trap";
+    case 5:
+      return "bound range exceeded";
+    case 6:
+      return "invalid instruction";
+    case 13:
+      return "general protection fault";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+struct Pc::Impl {
+  PcOptions options;
+  std::unique_ptr<std::uint8_t, MemoryFree> memory{allocate_memory()};
+  uc_engine* uc = nullptr;
+  Video video;
+  Keyboard keyboard;
+  Mouse mouse;
+  Printer printer;
+  DosFiles files;
+  DosConsole console{keyboard};
+
+  enum class Reason { none, waiting, ended, slice, crashed };
+  Reason reason = Reason::none;
+  bool ended = false;
+  bool crashed = false;
+  std::string crash_message;
+  std::uint64_t blocks = 0;
+  std::uint64_t budget = 0;
+  std::uint64_t instructions = 0;
+
+  Impl(std::span<const std::uint8_t> image, PcOptions opts);
+  ~Impl();
+
+  std::uint8_t* segment_base(std::uint16_t seg) { return memory.get() + std::size_t{seg} * 16; }
+  std::uint16_t reg16(int id);
+  std::uint32_t reg32(int id);
+  void set_reg16(int id, std::uint16_t v);
+  void set_flag(std::uint32_t flag, bool on);
+  void stop(Reason why);
+  void back_up_over_int();
+  void crash(const std::string& what);
+  bool software_interrupt(std::uint32_t intno);
+
+  void interrupt(std::uint32_t intno);
+  void dos();
+  void dos_files(std::uint16_t ax);
+  void bios_video();
+  void bios_keyboard();
+  void bios_printer();
+  void mouse_driver();
+
+  static void on_interrupt(uc_engine* uc, std::uint32_t intno, void* self);
+  static void on_block(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
+  static void on_code(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
+};
+
+Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts)
+    : options(std::move(opts)),
+      video(memory.get(), options.mono, options.screen_attr),
+      mouse(options.mouse),
+      files(options.dir, options.drive) {
+  if (image.size() > max_image) {
+    throw std::invalid_argument(
+        "the program does not fit in a COM segment: " + std::to_string(image.size()) +
+        " bytes, at most " + std::to_string(max_image));
+  }
+  if (uc_open(UC_ARCH_X86, UC_MODE_16, &uc) != UC_ERR_OK) {
+    throw std::runtime_error("cannot start the CPU engine");
+  }
+  uc_hook hook;
+  if (uc_mem_map_ptr(uc, 0, memory_size, UC_PROT_ALL, memory.get()) != UC_ERR_OK ||
+      uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&on_interrupt), this, 1, 0) !=
+          UC_ERR_OK ||
+      uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&on_block), this, 1, 0) !=
+          UC_ERR_OK) {
+    uc_close(uc);
+    throw std::runtime_error("cannot set up the CPU engine");
+  }
+  const std::uint64_t seg_linear = std::uint64_t{program_segment} * 16;
+  if (options.count_instructions &&
+      uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&on_code), this, seg_linear,
+                  seg_linear + segment_size - 1) != UC_ERR_OK) {
+    uc_close(uc);
+    throw std::runtime_error("cannot set up the instruction count");
+  }
+
+  // The PSP as DOS builds it, so far as a COM program looks at it.
+  std::uint8_t* psp = segment_base(program_segment);
+  psp[0] = 0xCD;  // INT 20h: where a RET from the top of the stack lands
+  psp[1] = 0x20;
+  psp[2] = low(memory_top);
+  psp[3] = high(memory_top);
+  psp[0x80] = 0;     // empty command tail
+  psp[0x81] = 0x0D;  // ended by CR
+  std::memcpy(psp + start_ip, image.data(), image.size());
+
+  for (int id : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) {
+    set_reg16(id, program_segment);
+  }
+  set_reg16(UC_X86_REG_FS, 0);
+  set_reg16(UC_X86_REG_GS, 0);
+  std::uint32_t eip = start_ip;
+  uc_reg_write(uc, UC_X86_REG_EIP, &eip);
+  set_reg16(UC_X86_REG_SP, start_sp);
+}
+
+Pc::Impl::~Impl() { uc_close(uc); }
+
+std::uint16_t Pc::Impl::reg16(int id) {
+  std::uint16_t v = 0;
+  uc_reg_read(uc, id, &v);
+  return v;
+}
+
+std::uint32_t Pc::Impl::reg32(int id) {
+  std::uint32_t v = 0;
+  uc_reg_read(uc, id, &v);
+  return v;
+}
+
+void Pc::Impl::set_reg16(int id, std::uint16_t v) { uc_reg_write(uc, id, &v); }
+
+void Pc::Impl::set_flag(std::uint32_t flag, bool on) {
+  std::uint32_t flags = reg32(UC_X86_REG_EFLAGS);
+  flags = on ? flags | flag : flags & ~flag;
+  uc_reg_write(uc, UC_X86_REG_EFLAGS, &flags);
+}
+
+void Pc::Impl::stop(Reason why) {
+  reason = why;
+  uc_emu_stop(uc);
+}
+
+// A call that must wait is made again when the run resumes.
+void Pc::Impl::back_up_over_int() {
+  const std::uint32_t eip = reg32(UC_X86_REG_EIP) - 2;
+  uc_reg_write(uc, UC_X86_REG_EIP, &eip);
+  stop(Reason::waiting);
+}
+
+void Pc::Impl::crash(const std::string& what) {
+  char where[32];
+  std::snprintf(where, sizeof where, " at %04X:%04X", reg16(UC_X86_REG_CS), reg32(UC_X86_REG_EIP));
+  crash_message = "the program crashed: " + what + where;
+  crashed = true;
+}
+
+// CPU exceptions reach the same hook as INT instructions; an INT leaves IP
+// just past its own bytes, a fault leaves it on the faulting instruction.
+bool Pc::Impl::software_interrupt(std::uint32_t intno) {
+  const std::uint8_t* code = segment_base(reg16(UC_X86_REG_CS));
+  const auto ip = static_cast<std::uint16_t>(reg32(UC_X86_REG_EIP));
+  const auto before = [&](int back) { return code[static_cast<std::uint16_t>(ip - back)]; };
+  if (before(2) == 0xCD && before(1) == intno) return true;
+  if (intno == 3) return before(1) == 0xCC;
+  if (intno == 4) return before(1) == 0xCE;
+  return false;
+}
+
+void Pc::Impl::interrupt(std::uint32_t intno) {
+  // Vector 0 leads to DOS's divide-overflow exit, whether a fault or an INT
+  // got there; that also settles an INT 0 just before a faulting divide.
+  if (intno == 0 || !software_interrupt(intno)) {
+    const char* name = exception_name(intno);
+    crash(name ? name : "CPU exception " + std::to_string(intno));
+    return stop(Reason::crashed);
+  }
+  switch (intno) {
+    case 0x10:
+      return bios_video();
+    case 0x16:
+      return bios_keyboard();
+    case 0x17:
+      return bios_printer();
+    case 0x20:
+      ended = true;
+      return stop(Reason::ended);
+    case 0x21:
+      return dos();
+    case 0x33:
+      return mouse_driver();
+    default:
+      // No handler behind the vector: the call changes nothing.
+      return;
+  }
+}
+
+void Pc::Impl::dos() {
+  std::uint16_t ax = reg16(UC_X86_REG_AX);
+  std::uint8_t al = low(ax);
+  const auto answer = [&](DosConsole::Result result) {
+    if (result == DosConsole::Result::break_seen) {
+      ended = true;
+      return stop(Reason::ended);
+    }
+    set_low(ax, al);
+    set_reg16(UC_X86_REG_AX, ax);
+  };
+  switch (high(ax)) {
+    case 0x00:
+    case 0x4C:
+      ended = true;
+      return stop(Reason::ended);
+    case 0x02:
+    case 0x09:
+      // Console output goes nowhere: the screen is the program's own.
+      return;
+    case 0x08: {
+      const auto result = console.read(al);
+      if (result == DosConsole::Result::no_key) return back_up_over_int();
+      return answer(result);
+    }
+    case 0x0B: {
+      const auto result = console.status(al);
+      answer(result);
+      if (result == DosConsole::Result::no_key) stop(Reason::waiting);
+      return;
+    }
+    case 0x19:
+      set_low(ax, static_cast<std::uint8_t>(options.drive - 'A'));
+      set_reg16(UC_X86_REG_AX, ax);
+      return;
+    case 0x30:
+      set_reg16(UC_X86_REG_AX, 0x0005);  // DOS 5.0
+      set_reg16(UC_X86_REG_BX, 0);
+      set_reg16(UC_X86_REG_CX, 0);
+      return;
+    case 0x3C:
+    case 0x3D:
+    case 0x3E:
+    case 0x3F:
+    case 0x40:
+    case 0x41:
+    case 0x42:
+      return dos_files(ax);
+    default:
+      set_reg16(UC_X86_REG_AX, DosFiles::invalid_function);
+      set_flag(carry_flag, true);
+      return;
+  }
+}
+
+void Pc::Impl::dos_files(std::uint16_t ax) {
+  DosFiles::Regs regs{ax, reg16(UC_X86_REG_BX), reg16(UC_X86_REG_CX), reg16(UC_X86_REG_DX), false};
+  const std::uint16_t ds = reg16(UC_X86_REG_DS);
+  files.interrupt(regs, std::span(segment_base(ds), segment_size));
+  set_reg16(UC_X86_REG_AX, regs.ax);
+  set_reg16(UC_X86_REG_DX, regs.dx);
+  set_flag(carry_flag, regs.carry);
+  if (high(ax) == 0x3F && !regs.carry && regs.ax > 0) {
+    // Code already translated from the bytes just read would be stale.
+    const std::uint64_t base = std::uint64_t{ds} * 16;
+    uc_ctl_remove_cache(uc, base, base + segment_size);
+  }
+}
+
+void Pc::Impl::bios_video() {
+  Video::Regs regs{reg16(UC_X86_REG_AX), reg16(UC_X86_REG_BX), reg16(UC_X86_REG_CX),
+                   reg16(UC_X86_REG_DX)};
+  video.interrupt(regs);
+  set_reg16(UC_X86_REG_AX, regs.ax);
+  set_reg16(UC_X86_REG_BX, regs.bx);
+  set_reg16(UC_X86_REG_CX, regs.cx);
+  set_reg16(UC_X86_REG_DX, regs.dx);
+}
+
+void Pc::Impl::bios_keyboard() {
+  const std::uint16_t ax = reg16(UC_X86_REG_AX);
+  const auto as_ax = [](Key k) { return static_cast<std::uint16_t>((k.scan << 8) | k.ch); };
+  switch (high(ax)) {
+    case 0x00:
+    case 0x10:
+      if (!keyboard.has_key()) return back_up_over_int();
+      set_reg16(UC_X86_REG_AX, as_ax(keyboard.pop()));
+      return;
+    case 0x01:
+    case 0x11:
+      set_flag(zero_flag, !keyboard.has_key());
+      if (keyboard.has_key()) {
+        set_reg16(UC_X86_REG_AX, as_ax(keyboard.peek()));
+      } else if (printer.refusing()) {
+        // A program retrying a refused byte polls here between attempts.
+        stop(Reason::waiting);
+      }
+      return;
+    case 0x02:
+      set_reg16(UC_X86_REG_AX, ax & 0xFF00);  // no shift key held
+      return;
+    default:
+      return;
+  }
+}
+
+void Pc::Impl::bios_printer() {
+  Printer::Regs regs{reg16(UC_X86_REG_AX), reg16(UC_X86_REG_DX)};
+  printer.interrupt(regs);
+  set_reg16(UC_X86_REG_AX, regs.ax);
+}
+
+void Pc::Impl::mouse_driver() {
+  Mouse::Regs regs{reg16(UC_X86_REG_AX), reg16(UC_X86_REG_BX), reg16(UC_X86_REG_CX),
+                   reg16(UC_X86_REG_DX)};
+  mouse.interrupt(regs);
+  set_reg16(UC_X86_REG_AX, regs.ax);
+  set_reg16(UC_X86_REG_BX, regs.bx);
+  set_reg16(UC_X86_REG_CX, regs.cx);
+  set_reg16(UC_X86_REG_DX, regs.dx);
+}
+
+void Pc::Impl::on_interrupt(uc_engine*, std::uint32_t intno, void* self) {
+  static_cast<Impl*>(self)->interrupt(intno);
+}
+
+void Pc::Impl::on_block(uc_engine*, std::uint64_t, std::uint32_t, void* self) {
+  auto* impl = static_cast<Impl*>(self);
+  if (++impl->blocks >= impl->budget) impl->stop(Reason::slice);
+}
+
+void Pc::Impl::on_code(uc_engine*, std::uint64_t, std::uint32_t, void* self) {
+  ++static_cast<Impl*>(self)->instructions;
+}
+
+Pc::Pc(std::span<const std::uint8_t> image, PcOptions options)
+    : impl_(std::make_unique<Impl>(image, std::move(options))) {}
+
+Pc::~Pc() = default;
+
+Stop Pc::run(std::uint64_t max_blocks) {
+  Impl& m = *impl_;
+  if (m.ended) return Stop::ended;
+  if (m.crashed) return Stop::crashed;
+  if (max_blocks == 0) return Stop::slice;
+  m.reason = Impl::Reason::none;
+  m.blocks = 0;
+  m.budget = max_blocks;
+  const std::uint64_t begin = std::uint64_t{m.reg16(UC_X86_REG_CS)} * 16 + m.reg32(UC_X86_REG_EIP);
+  const uc_err err = uc_emu_start(m.uc, begin, ~std::uint64_t{0}, 0, 0);
+  if (m.reason == Impl::Reason::crashed) return Stop::crashed;
+  if (err != UC_ERR_OK) {
+    switch (err) {
+      case UC_ERR_INSN_INVALID:
+        m.crash("invalid instruction");
+        break;
+      case UC_ERR_READ_UNMAPPED:
+      case UC_ERR_WRITE_UNMAPPED:
+      case UC_ERR_FETCH_UNMAPPED:
+        m.crash("memory access outside the PC's memory");
+        break;
+      default:
+        m.crash(uc_strerror(err));
+        break;
+    }
+    return Stop::crashed;
+  }
+  switch (m.reason) {
+    case Impl::Reason::waiting:
+      return Stop::waiting;
+    case Impl::Reason::ended:
+      return Stop::ended;
+    default:
+      // The budget, or a HLT: the program gives up the rest of its slice.
+      return Stop::slice;
+  }
+}
+
+bool Pc::ended() const { return impl_->ended; }
+
+const std::string& Pc::crash_message() const { return impl_->crash_message; }
+
+Video& Pc::video() { return impl_->video; }
+Keyboard& Pc::keyboard() { return impl_->keyboard; }
+Mouse& Pc::mouse() { return impl_->mouse; }
+Printer& Pc::printer() { return impl_->printer; }
+DosFiles& Pc::files() { return impl_->files; }
+const Video& Pc::video() const { return impl_->video; }
+
+std::span<std::uint8_t> Pc::segment_memory() {
+  return std::span(impl_->segment_base(program_segment), segment_size);
+}
+
+std::uint16_t Pc::segment() const { return program_segment; }
+
+std::uint64_t Pc::instructions() const { return impl_->instructions; }
+
+}  // namespace mirald

@@ -1,0 +1,452 @@
+#include "machine/pc.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "tests/machine/pc_harness.h"
+
+namespace mirald::test {
+namespace {
+
+using namespace std::string_view_literals;
+
+using PcLoad = PcHarness;
+
+TEST_F(PcLoad, BuildsThePspAndStartsAtTheImage) {
+  Code code;
+  code.store_segment(1, results)
+      .store_segment(3, results + 2)
+      .store_segment(0, results + 4)
+      .store_segment(2, results + 6)
+      .store(R16::sp, results + 8)
+      .exit();
+  auto pc = load(code);
+  ASSERT_EQ(pc->run(1000), Stop::ended);
+  const auto m = pc->segment_memory();
+  EXPECT_EQ(m[0], 0xCD);
+  EXPECT_EQ(m[1], 0x20);
+  EXPECT_EQ(word(*pc, 2), 0xA000);
+  EXPECT_EQ(m[0x80], 0);
+  EXPECT_EQ(m[0x81], 0x0D);
+  EXPECT_EQ(m[0x100], code.image()[0]);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(word(*pc, results + 2 * i), pc->segment()) << i;
+  EXPECT_EQ(word(*pc, results + 8), 0xFFFE);
+  EXPECT_EQ(word(*pc, 0xFFFE), 0);
+}
+
+TEST_F(PcLoad, ARetFromTheTopOfTheStackEndsTheProgram) {
+  Code code;
+  code.bytes({0xC3});
+  auto pc = load(code);
+  EXPECT_EQ(pc->run(1000), Stop::ended);
+  EXPECT_TRUE(pc->ended());
+  EXPECT_EQ(pc->run(1000), Stop::ended);
+}
+
+TEST_F(PcLoad, RefusesAnImageWithNoRoomForTheStack) {
+  const std::vector<std::uint8_t> fits(0xFE00, 0x90), too_big(0xFF00, 0x90);
+  EXPECT_NO_THROW(Pc(fits, options()));
+  EXPECT_THROW(Pc(too_big, options()), std::invalid_argument);
+}
+
+struct ScreenCase {
+  bool mono;
+  std::uint8_t attr;
+  int mode;
+  std::uint32_t buffer;
+};
+
+class PcScreen : public PcHarness, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(PcScreen, StartsBlankInTheChosenAttribute) {
+  auto o = options();
+  o.mono = GetParam().mono;
+  o.screen_attr = GetParam().attr;
+  Code code;
+  call(code, 0x10, 0x0F00).exit();
+  auto pc = load(code, o);
+  const CallResult r = call_once(*pc);
+  EXPECT_EQ(r.ax, 0x5000 | GetParam().mode);
+  EXPECT_EQ(pc->video().mode(), GetParam().mode);
+  EXPECT_EQ(pc->video().cursor(), (Cursor{0, 0}));
+  const auto screen = pc->video().screen();
+  for (std::size_t i = 0; i < screen.size(); i += 2) {
+    ASSERT_EQ(screen[i], 0x20) << i;
+    ASSERT_EQ(screen[i + 1], GetParam().attr) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PcScreen,
+                         ::testing::Values(ScreenCase{false, 0x07, 3, 0xB8000},
+                                           ScreenCase{true, 0x07, 7, 0xB0000},
+                                           ScreenCase{false, 0x1E, 3, 0xB8000}));
+
+TEST_F(PcLoad, TheProgramWritesTheScreenBufferOfItsMode) {
+  for (bool mono : {false, true}) {
+    auto o = options();
+    o.mono = mono;
+    Code code;
+    // mov ax, buffer; mov es, ax; mov word [es:160], 0x4E41
+    code.mov(R16::ax, mono ? 0xB000 : 0xB800)
+        .bytes({0x8E, 0xC0, 0x26, 0xC7, 0x06, 0xA0, 0x00, 0x41, 0x4E})
+        .exit();
+    auto pc = load(code, o);
+    ASSERT_EQ(pc->run(1000), Stop::ended);
+    EXPECT_EQ(pc->video().screen()[160], 'A') << mono;
+    EXPECT_EQ(pc->video().screen()[161], 0x4E) << mono;
+  }
+}
+
+using PcWaiting = PcHarness;
+
+// Counts its status calls at results + 2 until a key comes, then reads it.
+Code status_loop() {
+  Code code;
+  const std::uint16_t loop = code.here();
+  code.mov(R16::ax, 0x0B00)
+      .interrupt(0x21)
+      .store(R16::ax, results)
+      .increment(results + 2)
+      .jump_if_al(0, loop)
+      .mov(R16::ax, 0x0000)
+      .interrupt(0x16)
+      .store(R16::ax, results + 4)
+      .exit();
+  return code;
+}
+
+TEST_F(PcWaiting, StatusWithoutAKeyStopsAfterTheCall) {
+  auto pc = load(status_loop());
+  EXPECT_EQ(pc->run(100000), Stop::waiting);
+  EXPECT_EQ(word(*pc, results) & 0xFF, 0);
+  EXPECT_EQ(word(*pc, results + 2), 0);  // stopped right after the INT
+  EXPECT_EQ(pc->run(100000), Stop::waiting);
+  EXPECT_EQ(word(*pc, results + 2), 1);
+  pc->keyboard().push({'a', 0x1E});
+  EXPECT_EQ(pc->run(100000), Stop::ended);
+  EXPECT_EQ(word(*pc, results) & 0xFF, 0xFF);
+  EXPECT_EQ(word(*pc, results + 2), 3);
+  EXPECT_EQ(word(*pc, results + 4), 0x1E61);
+  EXPECT_TRUE(pc->keyboard().empty());
+}
+
+TEST_F(PcWaiting, BiosReadWaitsOnTheCallItself) {
+  Code code;
+  code.increment(results + 2).mov(R16::ax, 0x1000).interrupt(0x16).store(R16::ax, results).exit();
+  auto pc = load(code);
+  EXPECT_EQ(pc->run(100000), Stop::waiting);
+  EXPECT_EQ(pc->run(100000), Stop::waiting);
+  pc->keyboard().push({0, 0x50});
+  EXPECT_EQ(pc->run(100000), Stop::ended);
+  EXPECT_EQ(word(*pc, results), 0x5000);
+  EXPECT_EQ(word(*pc, results + 2), 1);  // the call was made again, not the code before it
+}
+
+TEST_F(PcWaiting, DosReadGivesAnExtendedKeyInTwoCalls) {
+  Code code;
+  code.increment(results + 6)
+      .mov(R16::ax, 0x0800)
+      .interrupt(0x21)
+      .store(R16::ax, results)
+      .mov(R16::ax, 0x0800)
+      .interrupt(0x21)
+      .store(R16::ax, results + 2)
+      .mov(R16::ax, 0x0800)
+      .interrupt(0x21)
+      .store(R16::ax, results + 4)
+      .exit();
+  auto pc = load(code);
+  EXPECT_EQ(pc->run(100000), Stop::waiting);
+  pc->keyboard().push({0, 0x4F});
+  EXPECT_EQ(pc->run(100000), Stop::waiting);
+  EXPECT_EQ(word(*pc, results) & 0xFF, 0);
+  EXPECT_EQ(word(*pc, results + 2) & 0xFF, 0x4F);
+  pc->keyboard().push({'o', 0x18});
+  EXPECT_EQ(pc->run(100000), Stop::ended);
+  EXPECT_EQ(word(*pc, results + 4), 0x086F);
+  EXPECT_EQ(word(*pc, results + 6), 1);
+}
+
+TEST_F(PcWaiting, KeyStatusLeavesTheKeyAndNeverWaitsByItself) {
+  Code code;
+  call(code, 0x16, 0x0100).exit();
+  auto none = load(code);
+  EXPECT_TRUE(call_once(*none).zero());
+
+  auto one = load(code);
+  one->keyboard().push({0x1B, 0x01});
+  const CallResult r = call_once(*one);
+  EXPECT_FALSE(r.zero());
+  EXPECT_EQ(r.ax, 0x011B);
+  EXPECT_EQ(one->keyboard().size(), 1u);
+}
+
+TEST_F(PcWaiting, KeyStatusWaitsWhileThePrinterRefuses) {
+  Code code;
+  code.mov(R16::ax, 0x0041).mov(R16::dx, 0).interrupt(0x17);  // refused: not selected
+  call(code, 0x16, 0x0100).exit();
+  auto pc = load(code);
+  EXPECT_EQ(pc->run(100000), Stop::waiting);
+  EXPECT_TRUE(pc->printer().refusing());
+  EXPECT_EQ(pc->run(100000), Stop::ended);
+  EXPECT_TRUE(result(*pc).zero());
+}
+
+struct BreakCase {
+  const char* name;
+  std::uint16_t ax;  // AH selects the DOS keyboard call
+  bool ctrl_break;   // else Ctrl-C typed
+};
+
+class PcBreak : public PcHarness, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(PcBreak, EndsTheProgramInADosKeyboardCall) {
+  Code code;
+  code.mov(R16::ax, 0x0200 | 0x1F).mov(R16::dx, 0).interrupt(0x10);  // cursor moves first
+  call(code, 0x21, GetParam().ax).increment(results + 10).exit();
+  auto pc = load(code);
+  if (GetParam().ctrl_break) {
+    pc->keyboard().push_break();
+  } else {
+    pc->keyboard().push({0x03, 0x2E});
+  }
+  pc->keyboard().push({'x', 0x2D});
+  const auto before = pc->video().screen();
+  EXPECT_EQ(pc->run(100000), Stop::ended);
+  EXPECT_EQ(word(*pc, results + 10), 0);  // never came back from the call
+  EXPECT_EQ(pc->video().screen(), before);
+  EXPECT_EQ(pc->keyboard().size(), GetParam().ctrl_break ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, PcBreak,
+                         ::testing::Values(BreakCase{"StatusCtrlC", 0x0B00, false},
+                                           BreakCase{"StatusBreak", 0x0B00, true},
+                                           BreakCase{"ReadCtrlC", 0x0800, false},
+                                           BreakCase{"ReadBreak", 0x0800, true}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(PcWaiting, TheBiosDeliversCtrlCAsAKey) {
+  Code code;
+  call(code, 0x16, 0x0000).exit();
+  auto pc = load(code);
+  pc->keyboard().push({0x03, 0x2E});
+  EXPECT_EQ(call_once(*pc).ax, 0x2E03);
+}
+
+using PcBudget = PcHarness;
+
+TEST_F(PcBudget, StopsALoopThatNeverAsksForInput) {
+  Code code;
+  code.bytes({0xEB, 0xFE});
+  auto pc = load(code);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pc->run(10000), Stop::slice);
+  EXPECT_FALSE(pc->ended());
+}
+
+TEST_F(PcBudget, ASlicedRunResumesWhereItStopped) {
+  // Counts to 500 in a word, with a call to an absent vector in the loop.
+  Code code;
+  const std::uint16_t loop = code.here();
+  code.increment(results)
+      .interrupt(0x60)
+      .mov(R16::ax, 0)
+      .bytes({0xA1, results & 0xFF, results >> 8})  // mov ax, [results]
+      .bytes({0x3D, 0xF4, 0x01})                    // cmp ax, 500
+      .bytes({0x75, 0x00});
+  const std::uint16_t after = code.here();
+  code.exit();
+  auto image = code.image();
+  image[after - 0x100 - 1] = static_cast<std::uint8_t>(loop - after);
+  Pc pc(image, options());
+  int slices = 0;
+  Stop s;
+  while ((s = pc.run(3)) == Stop::slice) ++slices;
+  EXPECT_EQ(s, Stop::ended) << pc.crash_message();
+  EXPECT_EQ(word(pc, results), 500);
+  EXPECT_GT(slices, 100);
+}
+
+TEST_F(PcBudget, AHaltGivesUpTheSlice) {
+  Code code;
+  code.bytes({0xF4}).increment(results).exit();
+  auto pc = load(code);
+  EXPECT_EQ(pc->run(100000), Stop::slice);
+  EXPECT_EQ(pc->run(100000), Stop::ended);
+  EXPECT_EQ(word(*pc, results), 1);
+}
+
+TEST_F(PcBudget, CountsTheInstructionsOfTheProgram) {
+  auto o = options();
+  o.count_instructions = true;
+  Code code;
+  code.bytes({0x90, 0x90, 0x90, 0x90, 0x90}).exit();
+  auto pc = load(code, o);
+  ASSERT_EQ(pc->run(1000), Stop::ended);
+  EXPECT_EQ(pc->instructions(), 7u);
+}
+
+struct CrashCase {
+  const char* name;
+  std::vector<std::uint8_t> code;
+  std::string message;
+};
+
+class PcCrash : public PcHarness, public ::testing::WithParamInterface<CrashCase> {};
+
+TEST_P(PcCrash, StopsWithAMessageAndStaysStopped) {
+  auto pc = std::make_unique<Pc>(GetParam().code, options());
+  EXPECT_EQ(pc->run(100000), Stop::crashed);
+  EXPECT_EQ(pc->crash_message(), GetParam().message);
+  EXPECT_EQ(pc->run(100000), Stop::crashed);
+  EXPECT_FALSE(pc->ended());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PcCrash,
+    ::testing::Values(
+        CrashCase{"Ud2",
+                  {0x90, 0x90, 0x0F, 0x0B},
+                  "the program crashed: invalid instruction at 1000:0102"},
+        CrashCase{"UndefinedOpcode",
+                  {0x90, 0x0F, 0xFF},
+                  "the program crashed: invalid instruction at 1000:0101"},
+        // xor cx, cx; div cx
+        CrashCase{"DivideByZero",
+                  {0x31, 0xC9, 0xF7, 0xF1},
+                  "the program crashed: divide error at 1000:0102"},
+        // DOS's divide handler ends the program, however it was reached.
+        CrashCase{"Int0", {0x90, 0xCD, 0x00}, "the program crashed: divide error at 1000:0103"},
+        CrashCase{"DivideAfterInt0",
+                  {0x31, 0xC9, 0xEB, 0x02, 0xCD, 0x00, 0xF7, 0xF1},
+                  "the program crashed: divide error at 1000:0106"},
+        // mov eax, [dword 0x200000]
+        CrashCase{"ReadOutsideMemory",
+                  {0x67, 0x66, 0xA1, 0x00, 0x00, 0x20, 0x00},
+                  "the program crashed: memory access outside the PC's memory at 1000:0100"}),
+    [](const auto& info) { return info.param.name; });
+
+// Whatever the bytes, the host survives and every run ends in a known way.
+TEST_F(PcLoad, SurvivesRandomImages) {
+  std::mt19937 random(1234);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::uint8_t> image(256 + round * 61);
+    for (auto& b : image) b = static_cast<std::uint8_t>(random());
+    Pc pc(image, options());
+    for (int i = 0; i < 3; ++i) {
+      pc.keyboard().push({'a', 0x1E});
+      const Stop s = pc.run(100);
+      if (s == Stop::ended || s == Stop::crashed) break;
+    }
+  }
+}
+
+using PcRouting = PcHarness;
+
+TEST_F(PcRouting, AbsentVectorsAndUnknownFunctionsLeaveRegistersAlone) {
+  const CallResult r = call_once(0x60, 0x1234, 0x5678, 0x9ABC, 0xDEF0);
+  EXPECT_EQ(r.ax, 0x1234);
+  EXPECT_EQ(r.bx, 0x5678);
+  EXPECT_EQ(r.cx, 0x9ABC);
+  EXPECT_EQ(r.dx, 0xDEF0);
+}
+
+TEST_F(PcRouting, UnsupportedDosFunctionsFailWithCarry) {
+  const CallResult r = call_once(0x21, 0x4800, 0x10);
+  EXPECT_TRUE(r.carry());
+  EXPECT_EQ(r.ax, 1);
+}
+
+TEST_F(PcRouting, ReportsTheCurrentDrive) {
+  auto o = options();
+  o.drive = 'D';
+  Code code;
+  call(code, 0x21, 0x1900).exit();
+  auto pc = load(code, o);
+  EXPECT_EQ(call_once(*pc).ax & 0xFF, 3);
+}
+
+TEST_F(PcRouting, MouseResetWithoutADriverLeavesAxAsItWas) {
+  for (bool installed : {false, true}) {
+    auto o = options();
+    o.mouse = installed;
+    Code code;
+    call(code, 0x33, 0x0021).exit();
+    auto pc = load(code, o);
+    const CallResult r = call_once(*pc);
+    EXPECT_EQ(r.ax, installed ? 0xFFFF : 0x0021) << installed;
+    EXPECT_EQ(r.bx, installed ? 3 : 0) << installed;
+  }
+}
+
+TEST_F(PcRouting, PrintsThroughTheBios) {
+  Code code;
+  call(code, 0x17, 0x0041).exit();
+  auto pc = load(code);
+  pc->printer().set_selected(true);
+  EXPECT_EQ(call_once(*pc).ax, 0x9041);
+  EXPECT_EQ(pc->printer().taken(), "A");
+}
+
+TEST_F(PcRouting, VideoCallsChangeTheScreen) {
+  Code code;
+  code.mov(R16::ax, 0x0200).mov(R16::bx, 0).mov(R16::dx, 0x0105).interrupt(0x10);
+  call(code, 0x10, 0x0958, 0x001F, 3).exit();
+  auto pc = load(code);
+  call_once(*pc);
+  const auto s = pc->video().screen();
+  for (int c = 5; c < 8; ++c) {
+    EXPECT_EQ(s[160 + 2 * c], 'X');
+    EXPECT_EQ(s[161 + 2 * c], 0x1F);
+  }
+  EXPECT_EQ(s[160 + 16], 0x20);
+}
+
+TEST_F(PcRouting, FilesGoThroughDsDxAndTheCarryFlag) {
+  constexpr std::uint16_t name = 0x5000, text = 0x5100;
+  Code code;
+  code.string(name, "c:notes.txt").data(text, "bonjour");
+  call(code, 0x21, 0x3C00, 0, 0, name).store(R16::ax, results + 16);
+  code.bytes({0x89, 0xC3});  // mov bx, ax
+  code.mov(R16::ax, 0x4000)
+      .mov(R16::cx, 7)
+      .mov(R16::dx, text)
+      .interrupt(0x21)
+      .store(R16::ax, results + 18);
+  code.mov(R16::ax, 0x3E00).interrupt(0x21);
+  call(code, 0x21, 0x3D00, 0, 0, 0x7000).exit();  // an empty name
+  auto pc = load(code);
+  const CallResult r = call_once(*pc);
+  EXPECT_EQ(word(*pc, results + 16), 5);
+  EXPECT_EQ(word(*pc, results + 18), 7);
+  EXPECT_TRUE(r.carry());
+  EXPECT_EQ(r.ax, DosFiles::path_not_found);
+  std::ifstream in(dir.path() / "notes.txt");
+  std::stringstream content;
+  content << in.rdbuf();
+  EXPECT_EQ(content.str(), "bonjour");
+  EXPECT_EQ(pc->files().open_count(), 0u);
+}
+
+TEST_F(PcRouting, CodeReadFromAFileReplacesCodeAlreadyRun) {
+  {
+    std::ofstream out(dir.path() / "PART.BIN", std::ios::binary);
+    out << "\xB8\x42\x00\xC3"sv;  // mov ax, 0x42; ret
+  }
+  constexpr std::uint16_t name = 0x5000, routine = 0x3000;
+  Code code;
+  code.string(name, "PART.BIN").data(routine, "\xB8\x11\x00\xC3"sv);  // mov ax, 0x11; ret
+  code.call_near(routine).store(R16::ax, results);
+  code.mov(R16::ax, 0x3D00).mov(R16::dx, name).interrupt(0x21).bytes({0x89, 0xC3});  // mov bx, ax
+  code.mov(R16::ax, 0x3F00).mov(R16::cx, 4).mov(R16::dx, routine).interrupt(0x21);
+  code.call_near(routine).store(R16::ax, results + 2).exit();
+  auto pc = load(code);
+  ASSERT_EQ(pc->run(100000), Stop::ended) << pc->crash_message();
+  EXPECT_EQ(word(*pc, results), 0x11);
+  EXPECT_EQ(word(*pc, results + 2), 0x42);
+}
+
+}  // namespace
+}  // namespace mirald::test
