@@ -1,0 +1,167 @@
+// F3 on a real copy: the six colour bytes written into the program file in
+// place, what the next start shows, and the cases where nothing is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/shot.h"
+#include "program/core/image_layout.h"
+#include "tests/program/copy_run.h"
+
+namespace mirald::test {
+namespace {
+
+using RunSetup = mirald::test::Setup;  // gtest's Test::Setup hides the name inside a TEST
+
+const std::string text = numbered_lines(40);
+
+std::vector<std::uint8_t> program_file(const CopyRun& run) {
+  const std::string bytes = run.file("TEST.COM");
+  return {bytes.begin(), bytes.end()};
+}
+
+std::set<std::string> names_in(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Offsets at which two images of the same length differ.
+std::vector<std::size_t> differences(const std::vector<std::uint8_t>& a,
+                                     const std::vector<std::uint8_t>& b) {
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i]) at.push_back(i);
+  return at;
+}
+
+void make_read_only(const std::filesystem::path& file) {
+  std::filesystem::permissions(file,
+                               std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+}
+
+TEST(SaveColours, RewritesOnlyTheSixColourBytesInPlace) {
+  CopyRun run(text, "F5 F6 F7 F8 F8 F3");
+  const auto saved = program_file(run);
+  ASSERT_EQ(saved.size(), run.copy().size());
+  for (std::size_t at : differences(saved, run.copy())) {
+    EXPECT_GE(at, 3u);
+    EXPECT_LE(at, 8u);
+  }
+  for (std::uint16_t i = image::text_attr; i <= image::bar_fg; ++i)
+    EXPECT_EQ(saved[i], run.byte(i)) << "offset " << i;
+  EXPECT_EQ(run.pc().files().open_count(), 0u);
+}
+
+TEST(SaveColours, TheNextStartShowsTheSavedColours) {
+  CopyRun run(text, "F5 F6 F6 F7 F8");
+  const std::uint8_t text_attr = run.byte(image::text_attr);
+  const std::uint8_t bar_attr = run.byte(image::bar_attr);
+  ASSERT_NE(text_attr, 0x0F);
+  ASSERT_NE(bar_attr, 0x4E);
+  run.more("F3");
+
+  const auto saved = program_file(run);
+  PcOptions options;
+  options.dir = run.dir();
+  Pc next(saved, options);
+  ASSERT_EQ(cli::run_script(next, {}).outcome, cli::ShotResult::Outcome::waiting);
+  const auto screen = next.video().screen();
+  EXPECT_EQ(screen[1], bar_attr);                  // row 0
+  EXPECT_EQ(screen[(1 * 80) * 2 + 1], text_attr);  // row 1
+  EXPECT_EQ(screen[(24 * 80 + 79) * 2 + 1], bar_attr);
+  // The colour numbers carry on from where they were saved.
+  const auto memory = next.segment_memory();
+  for (std::uint16_t i = image::text_attr; i <= image::bar_fg; ++i)
+    EXPECT_EQ(memory[image::load_offset + i], run.byte(i)) << "offset " << i;
+}
+
+TEST(SaveColours, WithoutAColourCommandWritesTheStoredBytesBack) {
+  CopyRun run(text, "");
+  {
+    // Spoil the colours on disk: F3 must put the ones in memory there.
+    std::fstream file(run.dir() / "TEST.COM", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(image::text_attr);
+    file.write("\x11\x22\x33\x44\x55\x66", 6);
+  }
+  run.more("F3");
+  EXPECT_EQ(program_file(run), run.copy());
+}
+
+TEST(SaveColours, SavesTheColourBytesEvenWhenOutsideTheirRanges) {
+  RunSetup setup;
+  setup.copy.settings = maker::ColourBytes{0x01, 0x02, 0xF0, 0x80, 0x7F, 0xFE};
+  CopyRun run(text, "F5 F3", setup);
+  const auto saved = program_file(run);
+  const std::vector<std::uint8_t> expected = {0x01, 0xEF, 0xF0, 0x80, 0x7F, 0xFF};
+  EXPECT_EQ(std::vector<std::uint8_t>(saved.begin() + 3, saved.begin() + 9), expected);
+}
+
+// When the program file cannot be opened for writing, F3 writes nothing
+// anywhere and shows nothing.
+struct Unsaved {
+  const char* name;
+  bool file_present;
+  bool read_only;
+};
+
+class SaveColoursFails : public testing::TestWithParam<Unsaved> {};
+
+TEST_P(SaveColoursFails, WritesNothingAndShowsNothing) {
+  const auto& c = GetParam();
+  RunSetup setup;
+  setup.write_program_file = c.file_present;
+  CopyRun run(text, "F5 F7", setup);
+  if (c.read_only) make_read_only(run.dir() / "TEST.COM");
+  const auto files_before = names_in(run.dir());
+  const auto screen = run.pc().video().screen();
+  run.more("F3");
+  EXPECT_FALSE(run.ended());
+  EXPECT_EQ(names_in(run.dir()), files_before);
+  if (c.file_present) {
+    EXPECT_EQ(program_file(run), run.copy());
+  }
+  EXPECT_EQ(run.pc().video().screen(), screen);
+  EXPECT_EQ(run.cursor(), (Cursor{25, 0}));
+  EXPECT_EQ(run.pc().files().open_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SaveColoursFails,
+                         testing::Values(Unsaved{"missing", false, false},
+                                         Unsaved{"read_only", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveColours, ShowsNothingOnSuccessEither) {
+  CopyRun run(text, "F8");
+  const auto screen = run.pc().video().screen();
+  run.more("F3");
+  EXPECT_EQ(run.pc().video().screen(), screen);
+  EXPECT_EQ(run.cursor(), (Cursor{25, 0}));
+}
+
+TEST(SaveColours, WritesTheFileNamedInTheProgramPathWhateverItsCase) {
+  RunSetup setup;
+  setup.write_program_file = false;
+  CopyRun run(text, "F6", setup);
+  {
+    std::ofstream out(run.dir() / "test.com", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(run.copy().data()), std::streamsize(run.copy().size()));
+  }
+  run.more("F3");
+  const std::string saved = run.file("test.com");
+  ASSERT_EQ(saved.size(), run.copy().size());
+  EXPECT_EQ(std::uint8_t(saved[image::bar_bg]), 0);
+  EXPECT_EQ(std::uint8_t(saved[image::bar_attr]), 0x0E);
+  EXPECT_EQ(names_in(run.dir()), (std::set<std::string>{"test.com"}));
+}
+
+}  // namespace
+}  // namespace mirald::test
