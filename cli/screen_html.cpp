@@ -15,7 +15,10 @@ std::string style_sheet() {
       "body{margin:0;background:#000}\n"
       "pre{display:inline-block;margin:0;padding:0.5em 1em;"
       "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Consolas,monospace;"
-      "font-size:16px;line-height:1.2}\n"
+      "font-size:16px;line-height:1.15}\n"
+      // Blocks of one line's height, so that backgrounds leave no gaps
+      // between rows and box-drawing lines join.
+      "pre span{display:inline-block;vertical-align:top}\n"
       ".u{text-decoration:underline}\n"
       ".k{animation:k 1s steps(1) infinite}\n"
       "@keyframes k{50%{color:transparent}}\n";
