@@ -5,18 +5,12 @@
 #include "maker/copy_tail.h"
 #include "maker/dos_name.h"
 #include "maker/make_error.h"
+#include "maker/segment_room.h"
 #include "maker/text_conversion.h"
 #include "program/core/image_layout.h"
 
 namespace mirald::maker {
 namespace {
-
-constexpr std::size_t segment_size = 0x10000;
-constexpr std::size_t psp_size = image::load_offset;
-
-std::size_t overhead(std::size_t program_size) {
-  return psp_size + program_size + tail_size + image::filler_room + image::stack_room;
-}
 
 void put_word(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t value) {
   bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
@@ -55,7 +49,7 @@ ColourBytes colours(const CopyOptions& options, std::span<const std::uint8_t> pr
 }  // namespace
 
 std::size_t text_room(std::span<const std::uint8_t> program) {
-  const std::size_t used = overhead(program.size());
+  const std::size_t used = segment_need(program.size() + tail_size);
   return used >= segment_size ? 0 : segment_size - used;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "maker/dos_name.h"
+#include "maker/segment_room.h"
 
 namespace mirald::maker {
 namespace {
@@ -11,8 +12,6 @@ namespace {
 constexpr std::uint8_t near_jump = 0xE9;
 constexpr std::uint8_t scan_key_entries = 19;
 constexpr std::size_t ascii_key_entries = image::ascii_handlers - image::ascii_keys;
-constexpr std::size_t segment_size = 0x10000;
-constexpr std::size_t psp_size = image::load_offset;
 // The code region's CR LF and the three bytes that end the text.
 constexpr std::size_t min_size = image::code + 2 + 3;
 
@@ -22,6 +21,8 @@ std::string hex(std::size_t value) {
   return buf;
 }
 
+// The copy's bytes. Offsets given to at, word and path lie below min_size
+// or within a range already checked against size().
 class Bytes {
  public:
   explicit Bytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
@@ -133,7 +134,7 @@ void check_text(const Bytes& bytes, std::size_t start, std::uint16_t length,
       break;
     }
   }
-  if (psp_size + bytes.size() + image::filler_room + image::stack_room > segment_size)
+  if (segment_need(bytes.size()) > segment_size)
     faults.push_back(
         "the copy leaves no room in its 64 KB segment for the filler lines and the "
         "stack");

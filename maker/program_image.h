@@ -9,4 +9,8 @@ namespace mirald {
 
 extern const std::span<const std::uint8_t> program_image;
 
+namespace maker {
+using mirald::program_image;
+}  // namespace maker
+
 }  // namespace mirald
