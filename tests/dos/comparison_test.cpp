@@ -101,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                          s.cursor = {0, 0};
                        },
                        "cursor: DOSBox (23, 0), mirald shot (0, 0)"},
+        EndStateChange{"Waiting", [](EndState& s) { s.ended = false; },
+                       "the program ended under DOSBox, waited for a key under mirald shot"},
         EndStateChange{"Mode", [](EndState& s) { s.mode = 7; },
                        "video mode: DOSBox 3, mirald shot 7"},
         EndStateChange{"Attribute", [](EndState& s) { s.screen[cell(5, 5) + 1] = 0x0F; },
@@ -135,6 +137,11 @@ std::string shot_json(const std::string& row0, const std::string& ended, int row
          ", \"palette\": [], \"border\": 0, \"printer\": \"\"}";
 }
 
+TEST(ShotJson, TellsAWaitingProgramFromAnEndedOne) {
+  EXPECT_TRUE(parse_shot_json(shot_json(std::string(80, ' '), "true")).ended);
+  EXPECT_FALSE(parse_shot_json(shot_json(std::string(80, ' '), "false")).ended);
+}
+
 TEST(ShotJson, GivesTheBytesOfTheCells) {
   const EndState s = parse_shot_json(shot_json("╔é\\\"" + std::string(77, ' '), "true"));
   EXPECT_EQ(s.screen[cell(0, 0)], 0xC9);
@@ -161,8 +168,7 @@ TEST_P(ShotJsonRefused, Throws) { EXPECT_ANY_THROW(parse_shot_json(GetParam().js
 
 INSTANTIATE_TEST_SUITE_P(
     Bad, ShotJsonRefused,
-    ::testing::Values(BadJson{"StillRunning", shot_json(std::string(80, ' '), "false")},
-                      BadJson{"ShortRow", shot_json(std::string(79, ' '), "true")},
+    ::testing::Values(BadJson{"ShortRow", shot_json(std::string(79, ' '), "true")},
                       BadJson{"LongRow", shot_json(std::string(81, ' '), "true")},
                       BadJson{"TwentyFourRows", shot_json(std::string(80, ' '), "true", 24)},
                       BadJson{"NotAGlyph", shot_json("€" + std::string(79, ' '), "true")},

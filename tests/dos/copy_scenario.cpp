@@ -52,6 +52,11 @@ std::string compare_end_states(const EndState& dosbox, const EndState& shot) {
     out += "cursor: DOSBox (" + std::to_string(dosbox.cursor.row) + ", " +
            std::to_string(dosbox.cursor.column) + "), mirald shot (" +
            std::to_string(shot.cursor.row) + ", " + std::to_string(shot.cursor.column) + ")\n";
+  if (dosbox.ended != shot.ended) {
+    auto how = [](bool ended) { return ended ? "ended" : "waited for a key"; };
+    out += std::string("the program ") + how(dosbox.ended) + " under DOSBox, " + how(shot.ended) +
+           " under mirald shot\n";
+  }
   if (dosbox.mode != shot.mode)
     out += "video mode: DOSBox " + std::to_string(dosbox.mode) + ", mirald shot " +
            std::to_string(shot.mode) + "\n";

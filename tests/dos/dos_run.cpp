@@ -9,6 +9,14 @@
 
 namespace mirald::dos_test {
 
+std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 DriveFiles read_drive(const std::string& dir) {
   DriveFiles files;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -16,10 +24,7 @@ DriveFiles read_drive(const std::string& dir) {
     std::string name = entry.path().filename().string();
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    files[name] = bytes.str();
+    files[name] = read_bytes(entry.path());
   }
   return files;
 }

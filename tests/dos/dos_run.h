@@ -3,6 +3,7 @@
 // typed, and what the run leaves behind.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,13 +25,17 @@ struct DosRun {
 // The BIOS keyboard buffer holds this many keys; the stuffer must not lose any.
 constexpr std::size_t max_keys = 15;
 
+// What a run leaves: the screen when the program ended, or else when it
+// first asked for a key after the last one.
 struct EndState {
   Video::Screen screen{};  // character, attribute, row after row
   Cursor cursor;
   int mode = 3;
-  DriveFiles files;  // the drive after the run
+  bool ended = true;  // false: stopped waiting for a key
+  DriveFiles files;   // the drive after the run
 };
 
+std::string read_bytes(const std::filesystem::path& path);
 // Reads every regular file of `dir` into DriveFiles.
 DriveFiles read_drive(const std::string& dir);
 void write_drive(const std::string& dir, const DriveFiles& files);

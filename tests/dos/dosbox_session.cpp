@@ -15,7 +15,12 @@ namespace {
 constexpr const char* stuffer_name = "KEYS.COM";
 constexpr const char* dumper_name = "DUMP.COM";
 constexpr const char* screen_name = "SCREEN.DAT";
-constexpr const char* cursor_name = "CURSOR.DAT";
+constexpr const char* idle_name = "IDLE.COM";
+constexpr const char* state_name = "STATE.DAT";
+constexpr const char* harness_files[] = {stuffer_name, dumper_name, idle_name, screen_name,
+                                         state_name};
+// The idle stopper's exit code for the program it ended.
+constexpr unsigned char stopped_waiting = 0xEE;
 // Generous: a run takes under a second, but parallel runs share the CPUs.
 constexpr const char* time_limit = "20";
 
@@ -49,6 +54,7 @@ std::string configuration(const DosRun& run, const std::filesystem::path& drive)
   conf += "c:\ncls\n";
   conf += std::string(stuffer_name) + stuffer_tail(run.keys) + "\n";
   conf += "if errorlevel 1 goto end\n";
+  conf += std::string(idle_name) + "\n";
   conf += run.program + "\n";
   conf += std::string(dumper_name) + "\n";
   conf += ":end\nexit\n";
@@ -65,7 +71,7 @@ std::string last_lines(const std::string& output) {
 bool dosbox_installed() { return in_path("dosbox"); }
 
 EndState run_in_dosbox(const DosRun& run, const DosHelpers& helpers) {
-  for (const char* helper : {stuffer_name, dumper_name, screen_name, cursor_name})
+  for (const char* helper : harness_files)
     if (run.files.contains(helper))
       throw std::invalid_argument(std::string("the drive may not hold ") + helper +
                                   ", the harness's own file");
@@ -81,6 +87,7 @@ EndState run_in_dosbox(const DosRun& run, const DosHelpers& helpers) {
   write_drive(drive.string(), run.files);
   std::filesystem::copy_file(helpers.key_stuffer, drive / stuffer_name);
   std::filesystem::copy_file(helpers.screen_dumper, drive / dumper_name);
+  std::filesystem::copy_file(helpers.idle_stop, drive / idle_name);
   const auto conf_path = root.path() / "dosbox.conf";
   std::ofstream(conf_path) << configuration(run, drive);
 
@@ -90,27 +97,27 @@ EndState run_in_dosbox(const DosRun& run, const DosHelpers& helpers) {
                   {"HOME=" + home.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
   if (dosbox.status == 124 || dosbox.status == 128 + 9)
     throw std::runtime_error(program + " did not end under DOSBox within " + time_limit +
-                             " s: a run must end with a key that leaves the program");
+                             " s, nor asked for a key after the last one");
   if (dosbox.status != 0)
     throw std::runtime_error("DOSBox failed with status " + std::to_string(dosbox.status) + ":\n" +
                              last_lines(dosbox.output));
 
   DriveFiles after = read_drive(drive.string());
-  if (!after.contains(screen_name) || !after.contains(cursor_name))
+  if (!after.contains(screen_name) || !after.contains(state_name))
     throw std::runtime_error(
         "no screen dump: the key stuffer refused the keys or the dumper "
         "failed\n" +
         last_lines(dosbox.output));
   const std::string& screen = after[screen_name];
-  const std::string& cursor = after[cursor_name];
+  const std::string& dumped = after[state_name];
   EndState state;
-  if (screen.size() != state.screen.size() || cursor.size() != 3)
+  if (screen.size() != state.screen.size() || dumped.size() != 4)
     throw std::runtime_error("the screen dump has the wrong size");
   std::memcpy(state.screen.data(), screen.data(), state.screen.size());
-  state.cursor = {static_cast<unsigned char>(cursor[0]), static_cast<unsigned char>(cursor[1])};
-  state.mode = static_cast<unsigned char>(cursor[2]);
-  for (const char* helper : {stuffer_name, dumper_name, screen_name, cursor_name})
-    after.erase(helper);
+  state.cursor = {static_cast<unsigned char>(dumped[0]), static_cast<unsigned char>(dumped[1])};
+  state.mode = static_cast<unsigned char>(dumped[2]);
+  state.ended = static_cast<unsigned char>(dumped[3]) != stopped_waiting;
+  for (const char* helper : harness_files) after.erase(helper);
   state.files = std::move(after);
   return state;
 }

@@ -1,6 +1,7 @@
 // Runs a DosRun on real DOS: DOSBox, headless, with a temporary drive C
 // holding the run's files. The key stuffer fills the BIOS keyboard buffer,
-// the program runs, and the screen dumper saves what it left on the screen.
+// the idle stopper ends the program if it asks for a key once they are
+// used up, and the screen dumper saves what the program left on the screen.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +13,7 @@ namespace mirald::dos_test {
 struct DosHelpers {
   std::filesystem::path key_stuffer;    // KEYS.COM
   std::filesystem::path screen_dumper;  // DUMP.COM
+  std::filesystem::path idle_stop;      // IDLE.COM
 };
 
 bool dosbox_installed();

@@ -30,7 +30,7 @@ class DosboxTest : public ::testing::Test {
 
 struct KeysCase {
   std::string name;
-  std::vector<std::string> keys;  // the last one is Esc, which ends the stand-in
+  std::vector<std::string> keys;  // the stand-in ends on Esc, or waits for more
   bool mono;
 };
 
@@ -41,8 +41,10 @@ class StuffedKeys : public DosboxTest, public ::testing::WithParamInterface<Keys
 TEST_P(StuffedKeys, ReachTheProgramInOrderAndTheDumpShowsItsScreen) {
   const auto& c = GetParam();
   const EndState s = run({{{show_name, key_show_image()}}, show_name, c.keys, c.mono});
+  const bool ends = c.keys.back() == "Esc";
+  EXPECT_EQ(s.ended, ends);
   EXPECT_EQ(s.mode, c.mono ? 7 : 3);
-  EXPECT_EQ(s.cursor, (Cursor{5, 7}));
+  EXPECT_EQ(s.cursor, (ends ? Cursor{5, 7} : Cursor{0, 0}));
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(char_at(s, 0, i), "SHOW"[i]);
     EXPECT_EQ(attr_at(s, 0, i), 0x70);
@@ -74,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeysCase{"ControlKeys", {"Enter", "Tab", "Backspace", "C-c", "Esc"}, false},
                       KeysCase{"FullBuffer", fifteen, false},
                       KeysCase{"MonoFullBuffer", fifteen, true},
-                      KeysCase{"Mono", {"Up", "x", "Esc"}, true}),
+                      KeysCase{"Mono", {"Up", "x", "Esc"}, true},
+                      KeysCase{"StoppedWaiting", {"a", "PgDn"}, false},
+                      KeysCase{"MonoStoppedWaiting", {"F2"}, true}),
     [](const auto& info) { return info.param.name; });
 
 // A second stuffer run fills up what the first left: the key that does not

@@ -2,10 +2,8 @@
 
 #include <iconv.h>
 
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 #include "machine/cp437.h"
@@ -42,13 +40,6 @@ std::u32string decode_utf8(const std::string& s) {
   return out;
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 }  // namespace
 
 EndState parse_shot_json(const std::string& json) {
@@ -75,8 +66,7 @@ EndState parse_shot_json(const std::string& json) {
   }
   state.cursor = {doc.at("cursor").at(0).get<int>(), doc.at("cursor").at(1).get<int>()};
   state.mode = doc.at("mode").get<int>();
-  if (!doc.at("ended").get<bool>())
-    throw std::runtime_error("under mirald shot the program was still running after the keys");
+  state.ended = doc.at("ended").get<bool>();
   return state;
 }
 
@@ -97,7 +87,7 @@ EndState run_with_shot(const DosRun& run, const std::filesystem::path& mirald) {
   if (shot.status != 0)
     throw std::runtime_error("mirald shot failed with status " + std::to_string(shot.status) +
                              ":\n" + shot.output);
-  EndState state = parse_shot_json(read_file(json_path));
+  EndState state = parse_shot_json(read_bytes(json_path));
   state.files = read_drive(drive.string());
   return state;
 }

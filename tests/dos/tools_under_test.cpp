@@ -1,28 +1,15 @@
 #include "tests/dos/tools_under_test.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace mirald::dos_test {
-namespace {
-
-std::string read_image(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-}  // namespace
-
 const Tools& tools_under_test() {
-  static const Tools tools{MIRALD_BINARY, {DOS_KEY_STUFFER, DOS_SCREEN_DUMPER}};
+  static const Tools tools{MIRALD_BINARY, {DOS_KEY_STUFFER, DOS_SCREEN_DUMPER, DOS_IDLE_STOP}};
   return tools;
 }
 
-std::string key_show_image() { return read_image(DOS_KEY_SHOW); }
-std::string key_stuffer_image() { return read_image(DOS_KEY_STUFFER); }
+std::string key_show_image() { return read_bytes(DOS_KEY_SHOW); }
+std::string key_stuffer_image() { return read_bytes(DOS_KEY_STUFFER); }
 
 std::optional<std::string> dosbox_missing() {
   if (!dosbox_installed())

@@ -11,5 +11,6 @@ SECTIONS {
   /* The image carries no zero-filled data: DOS does not clear the segment. */
   .bss : { *(.bss .bss.*) *(COMMON) }
   ASSERT(SIZEOF(.bss) == 0, "helpers must not rely on zero-initialised data")
+  image_end = .;
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }

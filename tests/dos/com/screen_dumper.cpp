@@ -1,7 +1,8 @@
 // DUMP.COM: writes what the last program left on the screen to the current
 // directory: SCREEN.DAT, the 4000 bytes of page 0 of the text buffer of the
-// current mode, and CURSOR.DAT, three bytes: cursor row, cursor column and
-// video mode. Exit code 1 when a file cannot be written.
+// current mode, and STATE.DAT, four bytes: cursor row, cursor column, video
+// mode and the last program's exit code. Exit code 1 when a file cannot be
+// written.
 #include "tests/dos/com/dos_services.h"
 
 namespace {
@@ -18,10 +19,12 @@ bool dump(const char* path, uint16_t segment, uint16_t offset, uint16_t count) {
 extern "C" [[noreturn]] void dump_screen() {
   uint16_t dx;
   asm volatile("int $0x10" : "=d"(dx) : "a"(static_cast<uint16_t>(0x0300)), "b"(0) : "cx");
-  const uint8_t state[3] = {static_cast<uint8_t>(dx >> 8), static_cast<uint8_t>(dx),
-                            helper::video_mode()};
+  uint16_t exit_code;
+  asm volatile("int $0x21" : "=a"(exit_code) : "a"(static_cast<uint16_t>(0x4D00)));
+  const uint8_t state[4] = {static_cast<uint8_t>(dx >> 8), static_cast<uint8_t>(dx),
+                            helper::video_mode(), static_cast<uint8_t>(exit_code)};
   const bool ok = dump("SCREEN.DAT", helper::screen_segment(), 0, 4000) &&
-                  dump("CURSOR.DAT", helper::data_segment(),
+                  dump("STATE.DAT", helper::data_segment(),
                        static_cast<uint16_t>(reinterpret_cast<uintptr_t>(state)), sizeof state);
   if (!ok) {
     helper::print("DUMP: cannot write the dump\r\n$");

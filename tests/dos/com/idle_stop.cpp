@@ -1,0 +1,106 @@
+// IDLE.COM: stays resident and ends the next program at the moment it asks
+// for a key that is not there, with exit code 0xEE, so that the screen
+// dumper shows what it was waiting on (a window, a question, the frame).
+// It watches the DOS key calls (functions 01h, 07h, 08h and 0Bh) and the
+// BIOS key reads (INT 16h functions 00h and 10h); a status query with keys
+// waiting, or any other call, goes on to the previous handler. It acts once.
+#include "tests/dos/com/dos_services.h"
+
+extern "C" {
+extern const uint8_t image_end[];
+extern uint16_t old_int21[2];
+extern uint16_t old_int16[2];
+void dos_hook();
+void bios_key_hook();
+}
+
+// Interrupt handlers: plain 16-bit code, entered with any DS and SS.
+asm(".pushsection .text.idle_hooks,\"ax\"\n"
+    ".code16\n"
+    "armed: .byte 1\n"
+    ".balign 2\n"
+    ".globl old_int21\n"
+    "old_int21: .word 0, 0\n"
+    ".globl old_int16\n"
+    "old_int16: .word 0, 0\n"
+    // ZF set when the BIOS keyboard buffer is empty (head == tail).
+    "buffer_empty:\n"
+    "  push %ds\n"
+    "  push %ax\n"
+    "  mov $0x40, %ax\n"
+    "  mov %ax, %ds\n"
+    "  mov 0x1A, %ax\n"
+    "  cmp 0x1C, %ax\n"
+    "  pop %ax\n"
+    "  pop %ds\n"
+    "  ret\n"
+    "stop_program:\n"
+    "  movb $0, %cs:armed\n"
+    "  mov $0x4CEE, %ax\n"
+    "  pushf\n"
+    "  lcall *%cs:old_int21\n"
+    ".globl dos_hook\n"
+    "dos_hook:\n"
+    "  cmpb $0, %cs:armed\n"
+    "  je 1f\n"
+    "  cmp $0x01, %ah\n"
+    "  je 2f\n"
+    "  cmp $0x07, %ah\n"
+    "  je 2f\n"
+    "  cmp $0x08, %ah\n"
+    "  je 2f\n"
+    "  cmp $0x0B, %ah\n"
+    "  jne 1f\n"
+    "2:\n"
+    "  call buffer_empty\n"
+    "  je stop_program\n"
+    "1:\n"
+    "  ljmp *%cs:old_int21\n"
+    ".globl bios_key_hook\n"
+    "bios_key_hook:\n"
+    "  cmpb $0, %cs:armed\n"
+    "  je 1f\n"
+    "  cmp $0x00, %ah\n"
+    "  je 2f\n"
+    "  cmp $0x10, %ah\n"
+    "  jne 1f\n"
+    "2:\n"
+    "  call buffer_empty\n"
+    "  je stop_program\n"
+    "1:\n"
+    "  ljmp *%cs:old_int16\n"
+    ".code16gcc\n"
+    ".popsection");
+
+namespace {
+
+void hook(uint8_t vector, void (*handler)(), uint16_t (&old)[2]) {
+  uint16_t es, bx;
+  asm volatile(
+      "push %%es\n\t"
+      "int $0x21\n\t"
+      "mov %%es, %0\n\t"
+      "pop %%es"
+      : "=r"(es), "=b"(bx)
+      : "a"(static_cast<uint16_t>(0x3500 | vector)));
+  old[0] = bx;
+  old[1] = es;
+  asm volatile("int $0x21"
+               :
+               : "a"(static_cast<uint16_t>(0x2500 | vector)),
+                 "d"(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler)))
+               : "memory");
+}
+
+}  // namespace
+
+extern "C" [[noreturn]] void install_idle_stop() {
+  hook(0x21, dos_hook, old_int21);
+  hook(0x16, bios_key_hook, old_int16);
+  // Keep the program segment prefix and the whole image.
+  const auto paragraphs = static_cast<uint16_t>((reinterpret_cast<uintptr_t>(image_end) + 15) / 16);
+  asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x3100)), "d"(paragraphs));
+  __builtin_unreachable();
+}
+
+HELPER_ENTRY(install_idle_stop);
