@@ -28,6 +28,9 @@ struct Setup {
   static maker::CopyOptions default_copy();
 };
 
+// Inside a TEST body gtest's Test::Setup hides the name; tests say RunSetup.
+using RunSetup = Setup;
+
 class CopyRun {
  public:
   // `text` is taken as code page 437 bytes, line ends as they are.

@@ -12,7 +12,7 @@ namespace mirald::test {
 namespace {
 
 TEST(Frame, TopBarShowsTheTextNameWithNulCellsUpToCell11) {
-  Setup setup;
+  RunSetup setup;
   setup.copy.text_name = "AB.TXT";
   CopyRun run(numbered_lines(30), "", setup);
   std::string top = run.row(0);
@@ -23,7 +23,7 @@ TEST(Frame, TopBarShowsTheTextNameWithNulCellsUpToCell11) {
 }
 
 TEST(Frame, TwelveCharacterNameFillsCells0To11) {
-  Setup setup;
+  RunSetup setup;
   setup.copy.text_name = "ABCDEFGH.TXT";
   CopyRun run(numbered_lines(30), "", setup);
   EXPECT_EQ(run.row(0).substr(0, 13), "ABCDEFGH.TXT ");
@@ -36,7 +36,7 @@ TEST(Frame, BottomBarShows19CharactersThenBlanks) {
 }
 
 TEST(StartUp, FillsTheDriveLettersAndHidesTheCursor) {
-  Setup setup;
+  RunSetup setup;
   setup.pc.drive = 'D';
   CopyRun run(numbered_lines(30), "", setup);
   EXPECT_EQ(run.byte(image::text_path), 'D');
@@ -47,7 +47,7 @@ TEST(StartUp, FillsTheDriveLettersAndHidesTheCursor) {
 }
 
 TEST(StartUp, RemembersTheAttributeUnderTheCursor) {
-  Setup setup;
+  RunSetup setup;
   setup.pc.screen_attr = 0x1E;
   CopyRun run(numbered_lines(30), "", setup);
   EXPECT_EQ(run.byte(image::exit_attr), 0x1E);
@@ -61,7 +61,7 @@ TEST(StartUp, ColourModeUsesTheBufferAtB800) {
 }
 
 TEST(StartUp, MonochromeModeKeepsTheStoredB000) {
-  Setup setup;
+  RunSetup setup;
   setup.pc.mono = true;
   CopyRun run(numbered_lines(30), "", setup);
   EXPECT_EQ(run.word(image::video_segment), 0xB000);
@@ -71,21 +71,25 @@ TEST(StartUp, MonochromeModeKeepsTheStoredB000) {
 }
 
 TEST(StartUp, WithoutAMouseDriverTheMouseIsNotUsed) {
-  Setup setup;
+  RunSetup setup;
   setup.pc.mouse = false;
   CopyRun run(numbered_lines(30), "", setup);
   EXPECT_EQ(run.byte(image::mouse_present), 0);
 }
 
-TEST(StartUp, WithAMouseDriverThePointerRestsInTheBand) {
+TEST(StartUp, WithAMouseDriverThePointerIsPutAtTheTopOfTheBand) {
   CopyRun run(numbered_lines(30), "");
   EXPECT_EQ(run.byte(image::mouse_present), 1);
   EXPECT_EQ(run.pc().mouse().x(), 8);
-  EXPECT_EQ(run.pc().mouse().y(), 16);  // the first idle poll recentres it
+  EXPECT_EQ(run.pc().mouse().y(), 8);
+  // The first idle poll, which found no key, recentres it at the bottom.
+  run.more("");
+  EXPECT_EQ(run.pc().mouse().y(), 16);
+  EXPECT_EQ(run.top_line(), 1);
 }
 
 TEST(StartUp, ACopyThatStoresNoMouseNeverMovesThePointer) {
-  Setup setup;
+  RunSetup setup;
   setup.copy.mouse = false;
   CopyRun run(numbered_lines(30), "click:right move:5", setup);
   EXPECT_EQ(run.top_line(), 1);

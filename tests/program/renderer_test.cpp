@@ -19,9 +19,9 @@ std::string padded(const std::string& s) { return s + std::string(80 - s.size(),
 
 struct RowCase {
   const char* name;
-  std::string line;       // the first line of the text, with its line end
-  std::string row1;       // what row 1 shows (80 characters)
-  std::string row2_start; // what row 2 begins with
+  std::string line;        // the first line of the text, with its line end
+  std::string row1;        // what row 1 shows (80 characters)
+  std::string row2_start;  // what row 2 begins with
 };
 
 class RendererRows : public testing::TestWithParam<RowCase> {};
@@ -45,10 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"short", "hello\r\n", padded("hello"), "next"},
         RowCase{"exactly_80_crlf", a80 + "\r\n", a80, "next"},
         RowCase{"exactly_80_lf", a80 + "\n", a80, "next"},
-        RowCase{"81_crlf", a81 + "\r\n", a80, "next"},
-        RowCase{"81_lf", a81 + "\n", a80, "next"},
-        RowCase{"82_crlf", a82 + "\r\n", a80, "next"},
-        RowCase{"82_lf", a82 + "\n", a80, "next"},
+        RowCase{"81_crlf", a81 + "\r\n", a80, "next"}, RowCase{"81_lf", a81 + "\n", a80, "next"},
+        RowCase{"82_crlf", a82 + "\r\n", a80, "next"}, RowCase{"82_lf", a82 + "\n", a80, "next"},
         RowCase{"200", a200 + "\r\n", a80, "next"},
         RowCase{"tab_at_start", "\tx\r\n", padded("    x"), "next"},
         RowCase{"two_tabs", "\t\tx\r\n", padded("        x"), "next"},
@@ -60,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"cr_inside", "ab\rcd\r\n", padded("abcd"), "next"},
         // The CR takes a column, so only 78 of the 80 characters after it show.
         RowCase{"cr_then_80", "a\r" + a80 + "\r\n", "a" + a80.substr(0, 78) + " ", "next"},
-        RowCase{"control_bytes", "a\x01\x1b\x07z\r\n", padded("az"), "next"},
+        RowCase{"control_bytes", "a\x01\x1b\x1fz\r\n", padded("az"), "next"},
         RowCase{"high_bytes", "\x7f\x80\x82\xff\r\n", padded("\x7f\x80\x82\xff"), "next"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -73,7 +71,7 @@ TEST(Renderer, Row23FullStopsAtItsLastCellAndLeavesTheBottomBar) {
 }
 
 TEST(Renderer, EveryTextCellTakesTheTextAttribute) {
-  Setup setup;
+  RunSetup setup;
   setup.copy.text_colours = maker::ColourPair{14, 1};
   CopyRun run("a\tb\r\n\r\nshort\r\n", "", setup);
   for (int r = 1; r <= 23; ++r)
