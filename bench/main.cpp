@@ -1,0 +1,51 @@
+// mirald-bench: measures the program and the runner and prints the table
+// of figures with their targets. --markdown prints it for
+// docs/performance.md; --runs N sets how many runs each timing takes.
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "bench/code_size_figures.h"
+#include "bench/instruction_figures.h"
+
+namespace {
+
+constexpr const char* usage = "usage: mirald-bench [--markdown] [--runs N]\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace mirald::bench;
+  bool markdown = false;
+  int runs = 5;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--markdown") {
+      markdown = true;
+    } else if (arg == "--runs" && i + 1 < argc) {
+      runs = std::atoi(argv[++i]);
+      if (runs < 1) {
+        std::cerr << "mirald-bench: --runs takes a positive number\n";
+        return 2;
+      }
+    } else {
+      std::cerr << usage;
+      return 2;
+    }
+  }
+  try {
+    std::vector<Section> sections;
+    sections.push_back(instruction_figures());
+    sections.push_back(code_size_figures());
+    if (markdown)
+      print_markdown(std::cout, sections);
+    else
+      print_plain(std::cout, sections);
+  } catch (const std::exception& e) {
+    std::cerr << "mirald-bench: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
