@@ -60,6 +60,11 @@ class Session {
   // runner must end.
   std::optional<int> pump(int timeout_ms);
   int escape_timeout() const;
+  // One event to the program at a time, so that each poll of the program
+  // sees what the user did in order (a click, then a key); false when none
+  // changed anything.
+  bool deliver_one();
+  // Blocks until an event reaches the program.
   std::optional<int> wait_and_deliver();
   int finish();
 
@@ -94,21 +99,28 @@ int Session::run() {
         if (auto status = wait_and_deliver()) return *status;
         break;
       case Stop::slice:
+        // A copy busy at its own pace (printing, say) still reads its keys
+        // from the buffer: it is fed as it goes, without waiting for it.
         if (auto status = pump(0)) return *status;
+        deliver_one();
         break;
     }
   }
 }
 
-std::optional<int> Session::wait_and_deliver() {
-  for (;;) {
-    while (!too_small_ && !queue_.empty()) {
-      const InputEvent event = queue_.front();
-      queue_.pop_front();
-      if (delivery_.deliver(event, pc_.keyboard(), pc_.mouse())) return std::nullopt;
-    }
-    if (auto status = pump(escape_timeout())) return status;
+bool Session::deliver_one() {
+  while (!too_small_ && !queue_.empty()) {
+    const InputEvent event = queue_.front();
+    queue_.pop_front();
+    if (delivery_.deliver(event, pc_.keyboard(), pc_.mouse())) return true;
   }
+  return false;
+}
+
+std::optional<int> Session::wait_and_deliver() {
+  while (!deliver_one())
+    if (auto status = pump(escape_timeout())) return status;
+  return std::nullopt;
 }
 
 int Session::escape_timeout() const {

@@ -19,7 +19,8 @@ struct TerminalOptions {
 // Runs `pc` in the terminal. `on_waiting` is called each time the program
 // goes back to waiting for input (the printer job is handed on there).
 // Returns the process exit status: 0 when the copy ended or the user left,
-// 2 after a crash or a terminal error, with the message on stderr.
+// 2 after a crash or a terminal error, with the message on stderr, and
+// 128 plus the signal's number after SIGTERM, SIGHUP, SIGINT or SIGQUIT.
 int run_in_terminal(Pc& pc, const TerminalOptions& options,
                     const std::function<void()>& on_waiting);
 

@@ -1,0 +1,164 @@
+#include "terminal/input_delivery.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace mirald::terminal {
+namespace {
+
+using Kind = MouseEvent::Kind;
+
+MouseEvent at_row(Kind kind, int row, std::optional<Button> b = std::nullopt) {
+  return {kind, b, row, 10};
+}
+
+// The release count that the program would read for `b` (INT 33h 06h).
+int releases(Mouse& mouse, Button b) {
+  Mouse::Regs regs{6, static_cast<std::uint16_t>(b), 0, 0};
+  mouse.interrupt(regs);
+  return regs.bx;
+}
+
+struct MouseCase {
+  const char* name;
+  std::vector<InputEvent> events;
+  std::vector<bool> delivered;  // what deliver() answers for each
+  int rows_moved;               // pointer motion, in rows of 8 units
+  int buttons;                  // held afterwards
+  std::array<int, 3> released;  // left, right, middle
+};
+
+std::ostream& operator<<(std::ostream& os, const MouseCase& c) { return os << c.name; }
+
+class MouseDelivery : public testing::TestWithParam<MouseCase> {};
+
+TEST_P(MouseDelivery, ChangesTheDriverState) {
+  const auto& p = GetParam();
+  Keyboard keyboard;
+  Mouse mouse(true);
+  Mouse::Regs rest{4, 0, 8, 80};
+  mouse.interrupt(rest);
+  InputDelivery delivery;
+  std::vector<bool> delivered;
+  for (const auto& e : p.events) delivered.push_back(delivery.deliver(e, keyboard, mouse));
+  EXPECT_EQ(delivered, p.delivered);
+  EXPECT_EQ(mouse.y(), 80 + 8 * p.rows_moved);
+  EXPECT_EQ(mouse.buttons(), p.buttons);
+  EXPECT_EQ(releases(mouse, Button::left), p.released[0]);
+  EXPECT_EQ(releases(mouse, Button::right), p.released[1]);
+  EXPECT_EQ(releases(mouse, Button::middle), p.released[2]);
+  EXPECT_TRUE(keyboard.empty());
+}
+
+const MouseCase mouse_cases[] = {
+    {"press_left", {at_row(Kind::press, 3, Button::left)}, {true}, 0, 1, {0, 0, 0}},
+    {"click_right",
+     {at_row(Kind::press, 3, Button::right), at_row(Kind::release, 3, Button::right)},
+     {true, true},
+     0,
+     0,
+     {0, 1, 0}},
+    {"click_middle",
+     {at_row(Kind::press, 3, Button::middle), at_row(Kind::release, 3, Button::middle)},
+     {true, true},
+     0,
+     0,
+     {0, 0, 1}},
+    {"release_of_one_of_two",
+     {at_row(Kind::press, 3, Button::left), at_row(Kind::press, 3, Button::right),
+      at_row(Kind::release, 3, Button::left)},
+     {true, true, true},
+     0,
+     2,
+     {1, 0, 0}},
+    {"legacy_release_lets_all_go",
+     {at_row(Kind::press, 3, Button::left), at_row(Kind::press, 3, Button::middle),
+      at_row(Kind::release, 3)},
+     {true, true, true},
+     0,
+     0,
+     {1, 0, 1}},
+    {"a_click_elsewhere_does_not_move",
+     {at_row(Kind::motion, 3), at_row(Kind::press, 9, Button::left),
+      at_row(Kind::release, 9, Button::left)},
+     {false, true, true},
+     0,
+     0,
+     {1, 0, 0}},
+    {"first_motion_only_sets_the_origin", {at_row(Kind::motion, 5)}, {false}, 0, 0, {0, 0, 0}},
+    {"motion_down_a_row",
+     {at_row(Kind::motion, 5), at_row(Kind::motion, 6)},
+     {false, true},
+     1,
+     0,
+     {0, 0, 0}},
+    {"motion_up_three_rows",
+     {at_row(Kind::motion, 5), at_row(Kind::motion, 2)},
+     {false, true},
+     -3,
+     0,
+     {0, 0, 0}},
+    {"motion_along_a_row",
+     {at_row(Kind::motion, 5), MouseEvent{Kind::motion, std::nullopt, 5, 40}},
+     {false, false},
+     0,
+     0,
+     {0, 0, 0}},
+    {"motion_after_a_click_counts_from_the_click",
+     {at_row(Kind::press, 7, Button::left), at_row(Kind::motion, 8)},
+     {true, true},
+     1,
+     1,
+     {0, 0, 0}},
+    {"wheel_down_one_row", {at_row(Kind::wheel_down, 5)}, {true}, 1, 0, {0, 0, 0}},
+    // One row up from the rest position stays inside the program's still
+    // band; a notch up must leave it, as a notch down does.
+    {"wheel_up_two_rows", {at_row(Kind::wheel_up, 5)}, {true}, -2, 0, {0, 0, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Events, MouseDelivery, testing::ValuesIn(mouse_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InputDelivery, KeysGoToTheBiosBuffer) {
+  Keyboard keyboard;
+  Mouse mouse(true);
+  InputDelivery delivery;
+  EXPECT_TRUE(delivery.deliver(Key{0, 0x51}, keyboard, mouse));
+  EXPECT_TRUE(delivery.deliver(Key{'q', 0x10}, keyboard, mouse));
+  ASSERT_EQ(keyboard.size(), 2u);
+  EXPECT_EQ(keyboard.pop(), (Key{0, 0x51}));
+  EXPECT_EQ(keyboard.pop(), (Key{'q', 0x10}));
+}
+
+TEST(InputDelivery, BreakRaisesTheBreakFlag) {
+  Keyboard keyboard;
+  Mouse mouse(true);
+  InputDelivery delivery;
+  EXPECT_TRUE(delivery.deliver(BreakEvent{}, keyboard, mouse));
+  EXPECT_TRUE(keyboard.take_break());
+}
+
+TEST(InputDelivery, QuitIsNotTheProgramsBusiness) {
+  Keyboard keyboard;
+  Mouse mouse(true);
+  InputDelivery delivery;
+  EXPECT_FALSE(delivery.deliver(QuitEvent{}, keyboard, mouse));
+  EXPECT_TRUE(keyboard.empty());
+}
+
+TEST(InputDelivery, WithoutADriverTheMouseChangesNothing) {
+  Keyboard keyboard;
+  Mouse mouse(false);
+  const int y = mouse.y();
+  InputDelivery delivery;
+  EXPECT_FALSE(delivery.deliver(at_row(Kind::motion, 1), keyboard, mouse));
+  EXPECT_FALSE(delivery.deliver(at_row(Kind::press, 2, Button::left), keyboard, mouse));
+  EXPECT_FALSE(delivery.deliver(at_row(Kind::wheel_down, 2), keyboard, mouse));
+  EXPECT_EQ(mouse.buttons(), 0);
+  EXPECT_EQ(mouse.y(), y);
+}
+
+}  // namespace
+}  // namespace mirald::terminal

@@ -1,0 +1,430 @@
+// `mirald COPY.COM` in a real terminal: a private tmux server runs it on a
+// small copy, sends keys and mouse reports and reads the pane back.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tmux_session.h"
+
+namespace mirald::terminal {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int text_lines = 60;
+constexpr const char* bottom_bar = "ESC=Sortie F1=Aide";
+
+std::string line_text(int n) {
+  return "Ligne " + std::to_string(n) + " du texte, \xc3\xa9t\xc3\xa9";
+}
+
+std::string row(const std::string& screen, int r) {
+  std::istringstream in(screen);
+  std::string line;
+  for (int i = 0; i <= r && std::getline(in, line); ++i) {
+  }
+  return line;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "mirald-terminal-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+class RunInTmux : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!fs::exists(MIRALD_BINARY)) {
+      skip_reason_ = new std::string("mirald is not built yet (" MIRALD_BINARY ")");
+      return;
+    }
+    int status = 0;
+    output_of({"tmux", "-V"}, &status);
+    if (status != 0) {
+      skip_reason_ = new std::string("tmux is not installed");
+      return;
+    }
+    copy_dir_ = new TempDir;
+    std::ofstream text(copy_dir_->path() / "T.TXT");
+    for (int i = 1; i <= text_lines; ++i) text << line_text(i) << "\r\n";
+    text.close();
+    output_of({MIRALD_BINARY, "make", (copy_dir_->path() / "T.TXT").string(), "-o",
+               (copy_dir_->path() / "T.COM").string()},
+              &status);
+    if (status != 0 || !fs::exists(copy_dir_->path() / "T.COM"))
+      skip_reason_ = new std::string("mirald make cannot make a copy yet");
+  }
+
+  static void TearDownTestSuite() {
+    delete copy_dir_;
+    copy_dir_ = nullptr;
+    delete skip_reason_;
+    skip_reason_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (skip_reason_) GTEST_SKIP() << *skip_reason_;
+    ASSERT_FALSE(dir_.path().empty());
+    fs::copy_file(copy_dir_->path() / "T.COM", dir_.path() / "T.COM");
+  }
+
+  // Starts `mirald T.COM ARGS` in a pane; the shell around it records the
+  // terminal's modes before and after, and the exit status.
+  void start(const std::string& args = "", int columns = 80, int rows = 25,
+             const std::string& term = "xterm-256color") {
+    const std::string script = "stty -a > stty.before; printf 'SHELL BEFORE\\n'; TERM=" + term +
+                               " '" MIRALD_BINARY "' T.COM " + args +
+                               "; echo \"EXIT=$?\"; stty -a > stty.after; exec sleep 600";
+    tmux_ = std::make_unique<TmuxSession>(dir_.path(), columns, rows, script);
+    if (columns >= 80 && rows >= 25) {
+      ASSERT_TRUE(tmux_->wait_for(bottom_bar)) << tmux_->text();
+    }
+  }
+
+  int runner_pid() const {
+    const auto children = tmux_->children();
+    return children.empty() ? -1 : children.front();
+  }
+
+  // The pane after the runner ended: its status line, and the terminal
+  // given back exactly as it was.
+  void expect_ended_with(const std::string& status) {
+    ASSERT_TRUE(tmux_->wait_for("EXIT=")) << tmux_->text();
+    EXPECT_NE(tmux_->text().find("EXIT=" + status), std::string::npos) << tmux_->text();
+    ASSERT_TRUE(tmux_->wait_until([&](const std::string&) {
+      return fs::exists(dir_.path() / "stty.after") && !slurp(dir_.path() / "stty.after").empty();
+    }));
+    EXPECT_EQ(slurp(dir_.path() / "stty.after"), slurp(dir_.path() / "stty.before"));
+    EXPECT_EQ(tmux_->format("#{alternate_on}"), "0");
+    EXPECT_EQ(tmux_->format("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");
+    EXPECT_EQ(tmux_->format("#{cursor_flag}"), "1");
+  }
+
+  bool row_becomes(int r, const std::string& prefix) {
+    return tmux_->wait_until([&](const std::string& t) { return row(t, r).rfind(prefix, 0) == 0; },
+                             5s);
+  }
+
+  static TempDir* copy_dir_;
+  static std::string* skip_reason_;
+  TempDir dir_;
+  std::unique_ptr<TmuxSession> tmux_;
+};
+
+TempDir* RunInTmux::copy_dir_ = nullptr;
+std::string* RunInTmux::skip_reason_ = nullptr;
+
+TEST_F(RunInTmux, ShowsTheFirstScreenInItsColours) {
+  start();
+  const std::string t = tmux_->text();
+  EXPECT_EQ(row(t, 0).rfind("T.TXT", 0), 0u) << t;
+  EXPECT_EQ(row(t, 1).rfind(line_text(1), 0), 0u) << t;
+  EXPECT_EQ(row(t, 23).rfind(line_text(23), 0), 0u) << t;
+  EXPECT_EQ(row(t, 24).rfind(std::string(" ") + bottom_bar, 0), 0u) << t;
+  const std::string c = tmux_->with_colours();
+  // Yellow on red bars, bright white on black text.
+  EXPECT_EQ(row(c, 0).rfind("\x1b[93m\x1b[41mT.TXT", 0), 0u) << row(c, 0);
+  EXPECT_EQ(row(c, 1).rfind("\x1b[97m\x1b[40mLigne 1 ", 0), 0u) << row(c, 1);
+  EXPECT_NE(row(c, 24).find("\x1b[93m\x1b[41m"), std::string::npos) << row(c, 24);
+  EXPECT_EQ(tmux_->format("#{alternate_on}"), "1");
+  EXPECT_EQ(tmux_->format("#{mouse_any_flag}#{mouse_sgr_flag}"), "11");
+  EXPECT_EQ(tmux_->format("#{cursor_flag}"), "0");
+}
+
+struct KeysCase {
+  const char* name;
+  std::vector<std::string> keys;  // tmux key names
+  int row;
+  std::string expected;  // the start of that row afterwards
+};
+
+std::ostream& operator<<(std::ostream& os, const KeysCase& c) { return os << c.name; }
+
+class Keys : public RunInTmux, public testing::WithParamInterface<KeysCase> {};
+
+TEST_P(Keys, MoveTheText) {
+  start();
+  for (const auto& k : GetParam().keys) {
+    tmux_->keys({k});
+    // One at a time, as a user types: Esc-prefixed sequences stay whole.
+    std::this_thread::sleep_for(30ms);
+  }
+  EXPECT_TRUE(row_becomes(GetParam().row, GetParam().expected)) << tmux_->text();
+}
+
+const KeysCase keys_cases[] = {
+    {"page_down", {"NPage"}, 1, line_text(23)},
+    {"page_down_then_up", {"NPage", "PPage"}, 1, line_text(1)},
+    {"down_arrow", {"Down"}, 1, line_text(2)},
+    {"down_then_up", {"Down", "Down", "Up"}, 1, line_text(2)},
+    {"end", {"End"}, 23, line_text(text_lines)},
+    {"end_then_home", {"End", "Home"}, 1, line_text(1)},
+    {"ctrl_page_down", {"C-NPage"}, 23, line_text(text_lines)},
+    {"ctrl_home", {"End", "C-Home"}, 1, line_text(1)},
+    {"n_steps_down", {"n"}, 1, line_text(2)},
+    {"unlisted_keys_are_dropped", {"Tab", "S-F1", "z", "NPage"}, 1, line_text(23)},
+    {"help_window", {"F1"}, 2, "Ligne 2 du texte, \xc3\xa9t\xe2\x95\x94"},
+    {"a_key_closes_the_help", {"F1", "x", "Down"}, 2, line_text(3)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, Keys, testing::ValuesIn(keys_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunInTmux, HelpWindowListsTheKeys) {
+  start();
+  tmux_->keys({"F1"});
+  ASSERT_TRUE(tmux_->wait_for("AIDE")) << tmux_->text();
+  EXPECT_NE(tmux_->text().find("Appuyez sur une touche"), std::string::npos);
+  tmux_->keys({"Space"});
+  EXPECT_TRUE(
+      tmux_->wait_until([](const std::string& t) { return t.find("AIDE") == std::string::npos; }));
+}
+
+TEST_F(RunInTmux, F5ChangesTheBarColours) {
+  start();
+  tmux_->keys({"F5"});
+  EXPECT_TRUE(tmux_->wait_until([&](const std::string&) {
+    return row(tmux_->with_colours(), 0).rfind("\x1b[97m\x1b[40mT.TXT", 0) == 0;
+  })) << row(tmux_->with_colours(), 0);
+}
+
+struct MouseCase {
+  const char* name;
+  std::vector<std::string> reports;  // SGR reports, in order
+  int row;
+  std::string expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const MouseCase& c) { return os << c.name; }
+
+class Mouse : public RunInTmux, public testing::WithParamInterface<MouseCase> {};
+
+TEST_P(Mouse, MovesTheText) {
+  start();
+  for (const auto& r : GetParam().reports) {
+    tmux_->bytes(r);
+    std::this_thread::sleep_for(30ms);
+  }
+  EXPECT_TRUE(row_becomes(GetParam().row, GetParam().expected)) << tmux_->text();
+}
+
+const std::string right_click[] = {"\x1b[<2;40;12M", "\x1b[<2;40;12m"};
+const std::string left_click[] = {"\x1b[<0;40;12M", "\x1b[<0;40;12m"};
+const std::string wheel_down = "\x1b[<65;40;12M";
+const std::string wheel_up = "\x1b[<64;40;12M";
+
+const MouseCase mouse_cases[] = {
+    {"right_click_pages_down", {right_click[0], right_click[1]}, 1, line_text(23)},
+    {"left_click_pages_up",
+     {right_click[0], right_click[1], right_click[0], right_click[1], left_click[0], left_click[1]},
+     1,
+     line_text(16)},
+    {"wheel_down_a_line", {wheel_down}, 1, line_text(2)},
+    {"wheel_down_three_lines", {wheel_down, wheel_down, wheel_down}, 1, line_text(4)},
+    {"wheel_up_a_line", {wheel_down, wheel_down, wheel_up}, 1, line_text(2)},
+    {"middle_button_opens_the_help",
+     {"\x1b[<1;40;12M"},
+     2,
+     "Ligne 2 du texte, \xc3\xa9t\xe2\x95\x94"},
+    {"motion_down_a_row_steps_a_line", {"\x1b[<35;40;12M", "\x1b[<35;40;13M"}, 1, line_text(2)},
+    {"motion_along_a_row_does_nothing",
+     {"\x1b[<35;40;12M", "\x1b[<35;50;12M", wheel_down},
+     1,
+     line_text(2)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reports, Mouse, testing::ValuesIn(mouse_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunInTmux, LeftAndRightHeldTogetherEndTheCopy) {
+  start();
+  tmux_->bytes("\x1b[<0;40;12M");
+  std::this_thread::sleep_for(30ms);
+  tmux_->bytes("\x1b[<2;40;12M");
+  expect_ended_with("0");
+}
+
+TEST_F(RunInTmux, WithoutMouseTheTerminalsMouseIsLeftAlone) {
+  start("--no-mouse");
+  EXPECT_EQ(tmux_->format("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");
+  tmux_->keys({"NPage"});
+  EXPECT_TRUE(row_becomes(1, line_text(23)));
+}
+
+TEST_F(RunInTmux, MonoShowsTheMonochromeAttributes) {
+  start("--mono");
+  const std::string c = tmux_->with_colours();
+  // Bars 0x4E: intense, no colour; text 0x0F: intense.
+  EXPECT_EQ(row(c, 0).rfind("\x1b[1mT.TXT", 0), 0u) << row(c, 0);
+  EXPECT_EQ(c.find("\x1b[41m"), std::string::npos);
+  EXPECT_EQ(c.find("\x1b[40m"), std::string::npos);
+}
+
+TEST_F(RunInTmux, EightColourTerminalGetsBoldForBright) {
+  start("", 80, 25, "screen");
+  const std::string c = tmux_->with_colours();
+  EXPECT_EQ(row(c, 0).rfind("\x1b[1m\x1b[33m\x1b[41mT.TXT", 0), 0u) << row(c, 0);
+  EXPECT_EQ(c.find("\x1b[93m"), std::string::npos);
+}
+
+TEST_F(RunInTmux, NarrowTerminalWaitsUntilItGrows) {
+  start("", 79, 25);
+  ASSERT_TRUE(tmux_->wait_for("mirald needs 80x25")) << tmux_->text();
+  EXPECT_EQ(tmux_->text().find("Ligne"), std::string::npos);
+  // Keys typed blind are not acted on.
+  tmux_->keys({"NPage"});
+  tmux_->resize(80, 25);
+  ASSERT_TRUE(tmux_->wait_for(bottom_bar)) << tmux_->text();
+  EXPECT_TRUE(row_becomes(1, line_text(1)));
+  tmux_->resize(80, 24);
+  EXPECT_TRUE(tmux_->wait_for("The terminal is 80x24")) << tmux_->text();
+  tmux_->resize(100, 30);
+  EXPECT_TRUE(tmux_->wait_for(bottom_bar)) << tmux_->text();
+}
+
+TEST_F(RunInTmux, F10LeavesTheLastScreen) {
+  start();
+  tmux_->keys({"NPage"});
+  ASSERT_TRUE(row_becomes(1, line_text(23)));
+  tmux_->keys({"F10"});
+  expect_ended_with("0");
+  const std::string t = tmux_->text();
+  // The screen stays down to the cursor's row 23, then the shell goes on.
+  EXPECT_NE(t.find(line_text(23)), std::string::npos) << t;
+  EXPECT_NE(t.find(line_text(45) + "\nEXIT=0"), std::string::npos) << t;
+  EXPECT_EQ(t.find(bottom_bar), std::string::npos) << t;
+}
+
+struct ExitCase {
+  const char* name;
+  std::vector<std::string> keys;
+  std::string status;
+};
+
+std::ostream& operator<<(std::ostream& os, const ExitCase& c) { return os << c.name; }
+
+class Leaving : public RunInTmux, public testing::WithParamInterface<ExitCase> {};
+
+TEST_P(Leaving, GivesTheTerminalBack) {
+  start();
+  tmux_->keys(GetParam().keys);
+  expect_ended_with(GetParam().status);
+  // The shell's screen is back, with nothing of the copy on it.
+  const std::string t = tmux_->text();
+  EXPECT_NE(t.find("SHELL BEFORE"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Ligne"), std::string::npos) << t;
+}
+
+const ExitCase exit_cases[] = {
+    {"escape", {"Escape"}, "0"},
+    {"q", {"q"}, "0"},
+    {"ctrl_backslash", {"C-\\"}, "0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, Leaving, testing::ValuesIn(exit_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunInTmux, CtrlCIsDosBreak) {
+  start();
+  tmux_->keys({"C-c"});
+  // DOS's break handling ends the copy where it stood: its screen stays.
+  expect_ended_with("0");
+  EXPECT_NE(tmux_->text().find(line_text(2)), std::string::npos) << tmux_->text();
+  EXPECT_NE(tmux_->text().find(bottom_bar), std::string::npos);
+}
+
+struct SignalCase {
+  const char* name;
+  int signo;
+};
+
+std::ostream& operator<<(std::ostream& os, const SignalCase& c) { return os << c.name; }
+
+class Signals : public RunInTmux, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(Signals, RestoreTheTerminal) {
+  start();
+  const int pid = runner_pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, GetParam().signo), 0);
+  expect_ended_with(std::to_string(128 + GetParam().signo));
+  EXPECT_NE(tmux_->text().find("SHELL BEFORE"), std::string::npos);
+}
+
+const SignalCase signal_cases[] = {
+    {"term", SIGTERM},
+    {"hup", SIGHUP},
+    {"int", SIGINT},
+    {"quit", SIGQUIT},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kill, Signals, testing::ValuesIn(signal_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunInTmux, CursorShowsOnlyForTheFileExistsQuestion) {
+  start();
+  tmux_->keys({"F2"});
+  ASSERT_TRUE(
+      tmux_->wait_until([&](const std::string&) { return fs::exists(dir_.path() / "T.TXT"); }));
+  tmux_->keys({"Space"});
+  ASSERT_TRUE(row_becomes(10, line_text(10)));
+  EXPECT_EQ(tmux_->format("#{cursor_flag}"), "0");
+  tmux_->keys({"F2"});
+  ASSERT_TRUE(tmux_->wait_for("(O/N)")) << tmux_->text();
+  EXPECT_TRUE(tmux_->wait_until(
+      [&](const std::string&) { return tmux_->format("#{cursor_flag}") == "1"; }, 5s));
+  EXPECT_EQ(tmux_->format("#{cursor_x},#{cursor_y}"), "50,10");
+  tmux_->keys({"n"});
+  EXPECT_TRUE(tmux_->wait_until(
+      [&](const std::string&) { return tmux_->format("#{cursor_flag}") == "0"; }, 5s));
+}
+
+TEST_F(RunInTmux, IdleCopySleeps) {
+  start();
+  const int pid = runner_pid();
+  ASSERT_GT(pid, 0);
+  auto cpu_ticks = [pid] {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(in)), {});
+    std::istringstream fields(s.substr(s.rfind(')') + 2));
+    std::string state;
+    long skip, user = 0, system = 0;
+    fields >> state;
+    for (int i = 0; i < 10; ++i) fields >> skip;
+    fields >> user >> system;
+    return std::pair{state, user + system};
+  };
+  const auto before = cpu_ticks();
+  std::this_thread::sleep_for(1s);
+  const auto after = cpu_ticks();
+  EXPECT_EQ(after.first, "S");
+  // Blocked on the terminal: no more than a couple of clock ticks in a second.
+  EXPECT_LE(after.second - before.second, 2);
+}
+
+}  // namespace
+}  // namespace mirald::terminal
