@@ -135,6 +135,19 @@ Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts)
     throw std::runtime_error("cannot set up the instruction count");
   }
 
+  // Every interrupt vector points at an IRET in the BIOS segment, as on a
+  // PC where DOS and the drivers are loaded: a program may check that a
+  // vector is set before it calls through it. The calls themselves are
+  // answered by the hook above.
+  constexpr std::uint32_t iret_linear = 0xFFF53;  // F000:FF53
+  memory.get()[iret_linear] = 0xCF;
+  for (int vector = 0; vector < 256; ++vector) {
+    memory.get()[vector * 4 + 0] = 0x53;
+    memory.get()[vector * 4 + 1] = 0xFF;
+    memory.get()[vector * 4 + 2] = 0x00;
+    memory.get()[vector * 4 + 3] = 0xF0;
+  }
+
   // The PSP as DOS builds it, so far as a COM program looks at it.
   std::uint8_t* psp = segment_base(program_segment);
   psp[0] = 0xCD;  // INT 20h: where a RET from the top of the stack lands
