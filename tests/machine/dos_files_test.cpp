@@ -1,0 +1,488 @@
+#include "machine/dos_files.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "tests/machine/temp_dir.h"
+
+namespace mirald::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint16_t name_at = 0x1000;
+constexpr std::uint16_t buffer_at = 0x2000;
+
+class DosFilesTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  DosFiles files{dir.path(), 'C'};
+  std::vector<std::uint8_t> segment = std::vector<std::uint8_t>(0x10000);
+
+  DosFiles::Regs call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
+                      std::uint16_t dx = 0) {
+    DosFiles::Regs regs{ax, bx, cx, dx, false};
+    files.interrupt(regs, segment);
+    return regs;
+  }
+  DosFiles::Regs named(std::uint16_t ax, std::string_view name, std::uint16_t cx = 0) {
+    std::fill_n(segment.begin() + name_at, 256, 0);
+    std::copy(name.begin(), name.end(), segment.begin() + name_at);
+    return call(ax, 0, cx, name_at);
+  }
+  DosFiles::Regs create(std::string_view name, std::uint16_t attr = 0) {
+    return named(0x3C00, name, attr);
+  }
+  DosFiles::Regs open(std::string_view name, std::uint8_t mode) {
+    return named(static_cast<std::uint16_t>(0x3D00 | mode), name);
+  }
+  DosFiles::Regs remove(std::string_view name) { return named(0x4100, name); }
+  DosFiles::Regs close(std::uint16_t handle) { return call(0x3E00, handle); }
+  DosFiles::Regs write(std::uint16_t handle, std::string_view text, std::uint16_t at = buffer_at) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      segment[static_cast<std::uint16_t>(at + i)] = static_cast<std::uint8_t>(text[i]);
+    }
+    return call(0x4000, handle, static_cast<std::uint16_t>(text.size()), at);
+  }
+  std::string read(std::uint16_t handle, std::uint16_t count, std::uint16_t at = buffer_at) {
+    const DosFiles::Regs r = call(0x3F00, handle, count, at);
+    EXPECT_FALSE(r.carry) << r.ax;
+    std::string out;
+    for (std::uint16_t i = 0; i < r.ax; ++i) {
+      out.push_back(static_cast<char>(segment[static_cast<std::uint16_t>(at + i)]));
+    }
+    return out;
+  }
+  DosFiles::Regs seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset) {
+    const auto u = static_cast<std::uint32_t>(offset);
+    return call(static_cast<std::uint16_t>(0x4200 | origin), handle,
+                static_cast<std::uint16_t>(u >> 16), static_cast<std::uint16_t>(u));
+  }
+
+  void put_file(const std::string& name, std::string_view content) {
+    std::ofstream(dir.path() / name, std::ios::binary) << content;
+  }
+  std::string file(const std::string& name) {
+    std::ifstream in(dir.path() / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> listing() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      names.push_back(e.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::uint16_t created(std::string_view name) {
+    const DosFiles::Regs r = create(name);
+    EXPECT_FALSE(r.carry) << name << " " << r.ax;
+    return r.ax;
+  }
+};
+
+struct NameCase {
+  std::string_view path;
+  std::uint16_t error;  // 0: accepted, and created under `host`
+  std::string_view host = {};
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.path << '"'; }
+
+class DosFileNames : public DosFilesTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(DosFileNames, OnlyPlainNamesOnTheCurrentDriveReachTheDirectory) {
+  const NameCase& c = GetParam();
+  const auto resolved = files.resolve(std::string(c.path));
+  const DosFiles::Regs r = create(c.path);
+  if (c.error == 0) {
+    ASSERT_FALSE(r.carry) << r.ax;
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(*resolved, dir.path() / c.host);
+    EXPECT_EQ(listing(), std::vector<std::string>{std::string(c.host)});
+  } else {
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, c.error);
+    EXPECT_FALSE(resolved);
+    EXPECT_TRUE(listing().empty());
+    EXPECT_EQ(open(c.path, 0).ax, c.error);
+    EXPECT_EQ(remove(c.path).ax, c.error);
+  }
+}
+
+constexpr std::uint16_t refused = DosFiles::path_not_found;
+constexpr std::uint16_t other_drive = DosFiles::invalid_drive;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DosFileNames,
+    ::testing::Values(
+        NameCase{"A", 0, "A"}, NameCase{"QUILO.EXE", 0, "QUILO.EXE"},
+        NameCase{"readme.txt", 0, "readme.txt"}, NameCase{"C:X.Y", 0, "X.Y"},
+        NameCase{"c:MiXeD.TxT", 0, "MiXeD.TxT"}, NameCase{"12345678.123", 0, "12345678.123"},
+        NameCase{"!#$%&'(.)-@", 0, "!#$%&'(.)-@"}, NameCase{"^_`{}~.~", 0, "^_`{}~.~"},
+        NameCase{"COM10", 0, "COM10"}, NameCase{"LPT0.TXT", 0, "LPT0.TXT"},
+        NameCase{"CONSOLE", 0, "CONSOLE"}, NameCase{"CLOCK", 0, "CLOCK"}, NameCase{"", refused},
+        NameCase{"C:", refused}, NameCase{"123456789", refused}, NameCase{"A.1234", refused},
+        NameCase{"A.", refused}, NameCase{".A", refused}, NameCase{".", refused},
+        NameCase{"..", refused}, NameCase{"../X", refused}, NameCase{"..\\X", refused},
+        NameCase{"A/B", refused}, NameCase{"A\\B", refused}, NameCase{"\\X", refused},
+        NameCase{"C:\\X", refused}, NameCase{"/etc/passwd", refused}, NameCase{"A B", refused},
+        NameCase{" A", refused}, NameCase{"A\tB", refused}, NameCase{"A\x01", refused},
+        NameCase{"A\x7F", refused}, NameCase{"\x82T\xE9", refused}, NameCase{"A*", refused},
+        NameCase{"A?", refused}, NameCase{"A.B.C", refused}, NameCase{"A+B", refused},
+        NameCase{"A=B", refused}, NameCase{"A,B", refused}, NameCase{"A;B", refused},
+        NameCase{"A[B]", refused}, NameCase{"A|B", refused}, NameCase{"A<B", refused},
+        NameCase{"A\"B", refused}, NameCase{"AB:C", refused}, NameCase{"C:C:X", refused},
+        NameCase{"1:X", refused}, NameCase{"::X", refused}, NameCase{"D:X", other_drive},
+        NameCase{"d:X", other_drive}, NameCase{"A:README", other_drive}, NameCase{"CON", refused},
+        NameCase{"con", refused}, NameCase{"CON.TXT", refused}, NameCase{"PRN", refused},
+        NameCase{"NUL.X", refused}, NameCase{"AUX", refused}, NameCase{"CLOCK$", refused},
+        NameCase{"COM1", refused}, NameCase{"com9.txt", refused}, NameCase{"LPT1", refused},
+        NameCase{"LPT9.DOC", refused}, NameCase{"C:PRN", refused}));
+
+TEST_F(DosFilesTest, NamesMatchExistingFilesWhateverTheirCase) {
+  put_file("Readme.Txt", "old text");
+  EXPECT_EQ(*files.resolve("README.TXT"), dir.path() / "Readme.Txt");
+  const std::uint16_t h = open("readme.txt", 0).ax;
+  EXPECT_EQ(read(h, 100), "old text");
+  close(h);
+  const std::uint16_t w = created("README.TXT");
+  write(w, "new");
+  close(w);
+  EXPECT_EQ(listing(), std::vector<std::string>{"Readme.Txt"});
+  EXPECT_EQ(file("Readme.Txt"), "new");
+  EXPECT_FALSE(remove("rEaDmE.tXt").carry);
+  EXPECT_TRUE(listing().empty());
+}
+
+TEST_F(DosFilesTest, AnExactSpellingWinsOverOtherCases) {
+  put_file("abc", "lower");
+  put_file("ABC", "upper");
+  const std::uint16_t h = open("ABC", 0).ax;
+  EXPECT_EQ(read(h, 10), "upper");
+}
+
+TEST_F(DosFilesTest, MissingFilesAreNotFound) {
+  EXPECT_EQ(open("NONE.TXT", 0).ax, DosFiles::file_not_found);
+  EXPECT_TRUE(open("NONE.TXT", 0).carry);
+  EXPECT_EQ(remove("NONE.TXT").ax, DosFiles::file_not_found);
+}
+
+// What a name that is not a plain file of the directory answers.
+enum class Op { read, write, create, remove };
+
+struct EscapeCase {
+  const char* name;
+  Op op;
+};
+
+class DosFileEscapes : public DosFilesTest, public ::testing::WithParamInterface<EscapeCase> {
+ protected:
+  TempDir outside;
+  DosFiles::Regs attempt(std::string_view name) {
+    switch (GetParam().op) {
+      case Op::read:
+        return open(name, 0);
+      case Op::write:
+        return open(name, 2);
+      case Op::create:
+        return create(name);
+      case Op::remove:
+        return remove(name);
+    }
+    return {};
+  }
+};
+
+TEST_P(DosFileEscapes, SymlinksAndDirectoriesAreDenied) {
+  const fs::path secret = outside.path() / "secret";
+  std::ofstream(secret) << "keep";
+  fs::create_symlink(secret, dir.path() / "LINK.TXT");
+  fs::create_symlink(outside.path(), dir.path() / "OUT");
+  fs::create_symlink(outside.path() / "absent", dir.path() / "DANGLING");
+  fs::create_directory(dir.path() / "SUB");
+  for (std::string_view name : {"LINK.TXT", "link.txt", "OUT", "DANGLING", "SUB"}) {
+    const DosFiles::Regs r = attempt(name);
+    EXPECT_TRUE(r.carry) << name;
+    EXPECT_EQ(r.ax, DosFiles::access_denied) << name;
+  }
+  EXPECT_EQ(files.open_count(), 0u);
+  std::ifstream in(secret);
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "keep");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "LINK.TXT"));
+  EXPECT_FALSE(fs::exists(outside.path() / "absent"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "SUB"));
+}
+
+TEST_P(DosFileEscapes, AReadOnlyFileIsOnlyRead) {
+  put_file("LOCKED.TXT", "keep");
+  fs::permissions(dir.path() / "LOCKED.TXT", fs::perms::owner_read | fs::perms::group_read);
+  const DosFiles::Regs r = attempt("LOCKED.TXT");
+  if (GetParam().op == Op::read) {
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(read(r.ax, 10), "keep");
+  } else {
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, DosFiles::access_denied);
+    EXPECT_EQ(files.open_count(), 0u);
+  }
+  EXPECT_EQ(file("LOCKED.TXT"), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, DosFileEscapes,
+                         ::testing::Values(EscapeCase{"Read", Op::read},
+                                           EscapeCase{"Write", Op::write},
+                                           EscapeCase{"Create", Op::create},
+                                           EscapeCase{"Delete", Op::remove}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(DosFilesTest, SymlinksAreReadOnlyWhenTheTargetIsReadableToo) {
+  // A symlink is never followed, even for reading a harmless target.
+  put_file("REAL.TXT", "x");
+  fs::create_symlink("REAL.TXT", dir.path() / "ALIAS.TXT");
+  EXPECT_EQ(open("ALIAS.TXT", 0).ax, DosFiles::access_denied);
+}
+
+TEST_F(DosFilesTest, CreatingWithTheReadOnlyAttributeStillLetsThatHandleWrite) {
+  const DosFiles::Regs r = create("RO.TXT", 0x01);
+  ASSERT_FALSE(r.carry);
+  EXPECT_EQ(write(r.ax, "abc").ax, 3);
+  close(r.ax);
+  EXPECT_EQ(file("RO.TXT"), "abc");
+  EXPECT_EQ(open("RO.TXT", 1).ax, DosFiles::access_denied);
+  EXPECT_EQ(create("RO.TXT").ax, DosFiles::access_denied);
+}
+
+TEST_F(DosFilesTest, CreateTruncatesAnExistingFile) {
+  put_file("DATA.BIN", "0123456789");
+  const std::uint16_t h = created("DATA.BIN");
+  EXPECT_EQ(read(h, 100), "");
+  close(h);
+  EXPECT_EQ(file("DATA.BIN"), "");
+}
+
+TEST_F(DosFilesTest, HandlesStartAtFiveAndAreReused) {
+  EXPECT_EQ(created("A"), 5);
+  EXPECT_EQ(created("B"), 6);
+  EXPECT_EQ(created("C"), 7);
+  EXPECT_FALSE(close(6).carry);
+  EXPECT_EQ(open("A", 0).ax, 6);
+  EXPECT_EQ(files.open_count(), 3u);
+}
+
+TEST_F(DosFilesTest, AtMostFifteenFilesAreOpen) {
+  for (int i = 0; i < 15; ++i) created("F" + std::to_string(i));
+  const DosFiles::Regs more = create("MORE");
+  EXPECT_TRUE(more.carry);
+  EXPECT_EQ(more.ax, DosFiles::too_many_open_files);
+  put_file("OLD", "");
+  EXPECT_EQ(open("OLD", 0).ax, DosFiles::too_many_open_files);
+  close(9);
+  EXPECT_EQ(created("MORE"), 9);
+}
+
+struct BadHandleCase {
+  const char* name;
+  std::uint16_t ax;
+};
+
+class DosFileBadHandles : public DosFilesTest,
+                          public ::testing::WithParamInterface<BadHandleCase> {};
+
+TEST_P(DosFileBadHandles, AnswerInvalidHandle) {
+  const std::uint16_t h = created("X");
+  close(h);
+  for (std::uint16_t handle :
+       {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{4}, h, std::uint16_t{0xFFFF}}) {
+    const DosFiles::Regs r = call(GetParam().ax, handle, 1, buffer_at);
+    EXPECT_TRUE(r.carry) << handle;
+    EXPECT_EQ(r.ax, DosFiles::invalid_handle) << handle;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, DosFileBadHandles,
+                         ::testing::Values(BadHandleCase{"Close", 0x3E00},
+                                           BadHandleCase{"Read", 0x3F00},
+                                           BadHandleCase{"Write", 0x4000},
+                                           BadHandleCase{"Seek", 0x4200}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(DosFilesTest, AccessModesBindTheHandle) {
+  put_file("F", "abc");
+  const std::uint16_t r = open("F", 0).ax;
+  EXPECT_EQ(write(r, "x").ax, DosFiles::access_denied);
+  const std::uint16_t w = open("F", 1).ax;
+  EXPECT_TRUE(call(0x3F00, w, 1, buffer_at).carry);
+  EXPECT_EQ(write(w, "x").ax, 1);
+  const std::uint16_t rw = open("F", 0x40 | 2).ax;  // sharing bits are ignored
+  EXPECT_EQ(read(rw, 3), "xbc");
+  for (std::uint8_t mode : {3, 4, 7}) {
+    const DosFiles::Regs bad = open("F", mode);
+    EXPECT_TRUE(bad.carry);
+    EXPECT_EQ(bad.ax, DosFiles::invalid_access) << int(mode);
+  }
+}
+
+TEST_F(DosFilesTest, SeekMovesThePointerForReadsAndWrites) {
+  const std::uint16_t h = created("S");
+  write(h, "0123456789");
+  DosFiles::Regs r = seek(h, 0, 3);
+  EXPECT_FALSE(r.carry);
+  EXPECT_EQ(r.ax, 3);
+  EXPECT_EQ(r.dx, 0);
+  write(h, "ab");
+  r = seek(h, 1, 0);
+  EXPECT_EQ(r.ax, 5);
+  r = seek(h, 2, -2);
+  EXPECT_EQ(r.ax, 8);
+  EXPECT_EQ(read(h, 10), "89");
+  r = seek(h, 1, -4);
+  EXPECT_EQ(r.ax, 6);
+  r = seek(h, 0, 0x12345);
+  EXPECT_EQ(r.dx, 1);
+  EXPECT_EQ(r.ax, 0x2345);
+  close(h);
+  EXPECT_EQ(file("S"), "012ab56789");
+}
+
+TEST_F(DosFilesTest, SeekRejectsABadOriginOrANegativePosition) {
+  const std::uint16_t h = created("S");
+  write(h, "0123");
+  for (const auto& [origin, offset] :
+       {std::pair{3, 0}, std::pair{0xFF, 0}, std::pair{0, -1}, std::pair{2, -5}}) {
+    const DosFiles::Regs r = seek(h, static_cast<std::uint8_t>(origin), offset);
+    EXPECT_TRUE(r.carry) << origin << " " << offset;
+    EXPECT_EQ(r.ax, DosFiles::invalid_function);
+  }
+  EXPECT_EQ(seek(h, 1, 0).ax, 4);
+}
+
+TEST_F(DosFilesTest, AWriteOfNoBytesCutsTheFileAtThePointer) {
+  const std::uint16_t h = created("T");
+  write(h, "0123456789");
+  seek(h, 0, 4);
+  const DosFiles::Regs r = write(h, "");
+  EXPECT_FALSE(r.carry);
+  EXPECT_EQ(r.ax, 0);
+  close(h);
+  EXPECT_EQ(file("T"), "0123");
+}
+
+TEST_F(DosFilesTest, ReadsStopAtTheEndOfTheFile) {
+  put_file("R", "abc");
+  const std::uint16_t h = open("R", 0).ax;
+  EXPECT_EQ(read(h, 2), "ab");
+  EXPECT_EQ(read(h, 2), "c");
+  EXPECT_EQ(read(h, 2), "");
+}
+
+TEST_F(DosFilesTest, BuffersWrapInsideTheSegment) {
+  const std::uint16_t h = created("W");
+  EXPECT_EQ(write(h, "wxyz", 0xFFFE).ax, 4);
+  seek(h, 0, 0);
+  std::fill(segment.begin(), segment.end(), 0);
+  EXPECT_EQ(call(0x3F00, h, 4, 0xFFFE).ax, 4);
+  EXPECT_EQ(segment[0xFFFE], 'w');
+  EXPECT_EQ(segment[0xFFFF], 'x');
+  EXPECT_EQ(segment[0], 'y');
+  EXPECT_EQ(segment[1], 'z');
+  close(h);
+  EXPECT_EQ(file("W"), "wxyz");
+}
+
+TEST_F(DosFilesTest, ANameMustEndWithinItsLimitAndTheSegment) {
+  std::fill(segment.begin(), segment.end(), 'A');
+  EXPECT_EQ(call(0x3C00, 0, 0, 0xFFF8).ax, DosFiles::path_not_found);
+  EXPECT_EQ(call(0x3C00, 0, 0, name_at).ax, DosFiles::path_not_found);
+  segment[0xFFFF] = 0;
+  const DosFiles::Regs r = call(0x3C00, 0, 0, 0xFFFB);
+  EXPECT_FALSE(r.carry) << r.ax;
+  EXPECT_EQ(listing(), std::vector<std::string>{"AAAA"});
+}
+
+TEST_F(DosFilesTest, AFailingCreateLeavesNoFile) {
+  files.fail_creates(true);
+  const DosFiles::Regs r = create("NEW.TXT");
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.ax, DosFiles::access_denied);
+  EXPECT_TRUE(listing().empty());
+  files.fail_creates(false);
+  EXPECT_FALSE(create("NEW.TXT").carry);
+}
+
+TEST_F(DosFilesTest, FailingWritesAreDeniedAndWriteNothing) {
+  const std::uint16_t h = created("F");
+  files.fail_writes(true);
+  const DosFiles::Regs r = write(h, "abc");
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.ax, DosFiles::access_denied);
+  files.fail_writes(false);
+  EXPECT_EQ(write(h, "de").ax, 2);
+  close(h);
+  EXPECT_EQ(file("F"), "de");
+}
+
+TEST_F(DosFilesTest, AFullDiskGivesAShortWriteAndThenNothing) {
+  files.disk_space(10);
+  const std::uint16_t a = created("A");
+  const std::uint16_t b = created("B");
+  EXPECT_EQ(write(a, "123456").ax, 6);
+  DosFiles::Regs r = write(b, "abcdef");
+  EXPECT_FALSE(r.carry);
+  EXPECT_EQ(r.ax, 4);
+  r = write(a, "xyz");
+  EXPECT_FALSE(r.carry);
+  EXPECT_EQ(r.ax, 0);
+  close(a);
+  close(b);
+  EXPECT_EQ(file("A"), "123456");
+  EXPECT_EQ(file("B"), "abcd");
+}
+
+TEST_F(DosFilesTest, DeleteRemovesOnlyThatFile) {
+  put_file("ONE", "1");
+  put_file("TWO", "2");
+  EXPECT_FALSE(remove("one").carry);
+  EXPECT_EQ(listing(), std::vector<std::string>{"TWO"});
+}
+
+int open_descriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(DosFilesLifetime, ClosesEverythingAtTheEnd) {
+  TempDir dir;
+  const int before = open_descriptors();
+  {
+    DosFiles files(dir.path(), 'C');
+    std::vector<std::uint8_t> segment(0x10000);
+    const std::string name = "KEPT.TXT";
+    std::copy(name.begin(), name.end(), segment.begin() + name_at);
+    for (int i = 0; i < 3; ++i) {
+      DosFiles::Regs r{0x3C00, 0, 0, name_at, false};
+      files.interrupt(r, segment);
+      ASSERT_FALSE(r.carry);
+    }
+    EXPECT_EQ(files.open_count(), 3u);
+  }
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST(DosFilesLifetime, RefusesADirectoryThatCannotBeOpened) {
+  TempDir dir;
+  EXPECT_THROW(DosFiles(dir.path() / "absent", 'C'), std::system_error);
+}
+
+}  // namespace
+}  // namespace mirald::test

@@ -1,0 +1,99 @@
+#include "machine/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include "machine/dos_console.h"
+
+namespace mirald {
+namespace {
+
+constexpr Key ctrl_c{0x03, 0x2E};
+constexpr Key a{'a', 0x1E};
+constexpr Key down{0, 0x50};
+
+TEST(Keyboard, KeepsEveryKeyInOrder) {
+  Keyboard keyboard;
+  for (int i = 0; i < 100; ++i) keyboard.push({static_cast<std::uint8_t>(i), 0});
+  EXPECT_EQ(keyboard.size(), 100u);
+  EXPECT_EQ(keyboard.peek().ch, 0);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(keyboard.pop().ch, i);
+  EXPECT_TRUE(keyboard.empty());
+  EXPECT_FALSE(keyboard.has_key());
+}
+
+TEST(Keyboard, BreakPutsAZeroKeystrokeInTheBuffer) {
+  Keyboard keyboard;
+  keyboard.push_break();
+  EXPECT_EQ(keyboard.size(), 1u);
+  EXPECT_EQ(keyboard.peek(), Key{});
+}
+
+struct BreakCase {
+  const char* name;
+  std::vector<Key> keys;
+  bool ctrl_break;
+  bool taken;
+  std::size_t left;  // keys left in the buffer afterwards
+};
+
+class KeyboardBreaks : public ::testing::TestWithParam<BreakCase> {};
+
+TEST_P(KeyboardBreaks, TakeBreakConsumesWhatItFound) {
+  Keyboard keyboard;
+  for (Key k : GetParam().keys) keyboard.push(k);
+  if (GetParam().ctrl_break) keyboard.push_break();
+  EXPECT_EQ(keyboard.take_break(), GetParam().taken);
+  EXPECT_EQ(keyboard.size(), GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyboardBreaks,
+                         ::testing::Values(BreakCase{"Empty", {}, false, false, 0},
+                                           BreakCase{"PlainKey", {a}, false, false, 1},
+                                           BreakCase{"CtrlCFirst", {ctrl_c, a}, false, true, 1},
+                                           BreakCase{"CtrlCBehind", {a, ctrl_c}, false, false, 2},
+                                           BreakCase{
+                                               "BreakFlushesTypeAhead", {a, down}, true, true, 0},
+                                           BreakCase{"BreakAlone", {}, true, true, 0}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(DosConsole, StatusSaysWhetherACharacterWaits) {
+  Keyboard keyboard;
+  DosConsole console(keyboard);
+  std::uint8_t al = 0x55;
+  EXPECT_EQ(console.status(al), DosConsole::Result::no_key);
+  EXPECT_EQ(al, 0);
+  keyboard.push(a);
+  EXPECT_EQ(console.status(al), DosConsole::Result::done);
+  EXPECT_EQ(al, 0xFF);
+  EXPECT_EQ(keyboard.size(), 1u);
+}
+
+TEST(DosConsole, ReadSplitsAnExtendedKeyAndCountsItsSecondHalfAsWaiting) {
+  Keyboard keyboard;
+  DosConsole console(keyboard);
+  keyboard.push(down);
+  keyboard.push(a);
+  std::uint8_t al = 0xFF;
+  ASSERT_EQ(console.read(al), DosConsole::Result::done);
+  EXPECT_EQ(al, 0);
+  keyboard.pop();
+  ASSERT_EQ(console.status(al), DosConsole::Result::done);
+  EXPECT_EQ(al, 0xFF);
+  ASSERT_EQ(console.read(al), DosConsole::Result::done);
+  EXPECT_EQ(al, 0x50);
+  EXPECT_EQ(console.read(al), DosConsole::Result::no_key);
+}
+
+TEST(DosConsole, BreaksEndBothCalls) {
+  for (bool status : {false, true}) {
+    Keyboard keyboard;
+    DosConsole console(keyboard);
+    keyboard.push(ctrl_c);
+    std::uint8_t al = 0;
+    EXPECT_EQ(status ? console.status(al) : console.read(al), DosConsole::Result::break_seen);
+    EXPECT_TRUE(keyboard.empty());
+  }
+}
+
+}  // namespace
+}  // namespace mirald
