@@ -1,0 +1,232 @@
+// F4 on a real copy: the byte stream the printer takes, the page breaks,
+// the retries of a refused byte, and ESC at every point where it is looked
+// for.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "machine/bios_keys.h"
+#include "program/core/image_layout.h"
+#include "tests/program/copy_run.h"
+
+namespace mirald::test {
+namespace {
+
+using RunSetup = mirald::test::Setup;  // gtest's Test::Setup hides the name inside a TEST
+
+const std::string printer_line = "\xBA    IMPRIMANTE NON PRETE    \xBA";
+
+RunSetup printer_ready(std::uint8_t page_length = 66) {
+  RunSetup setup;
+  setup.copy.page_length = page_length;
+  setup.prepare = [](Pc& pc) { pc.printer().set_selected(true); };
+  return setup;
+}
+
+RunSetup printer_refusing(int count, std::uint8_t status, std::uint8_t page_length = 66) {
+  RunSetup setup = printer_ready(page_length);
+  setup.prepare = [count, status](Pc& pc) {
+    pc.printer().set_selected(true);
+    pc.printer().refuse_next(count, status);
+  };
+  return setup;
+}
+
+// Lines of a text with CR LF ends, where every `page`th line end carries
+// the page break between its CR and its LF.
+std::string paged(int lines, int page) {
+  std::string out;
+  for (int i = 1; i <= lines; ++i)
+    out += "line " + std::to_string(i) + (i % page == 0 ? "\r\f\n" : "\r\n");
+  return out;
+}
+
+struct StreamCase {
+  const char* name;
+  std::string text;
+  std::uint8_t page_length;
+  std::string stream;
+};
+
+class PrintStream : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(PrintStream, IsTheTextWithItsPageBreaksAndOneFinalFormFeed) {
+  const auto& c = GetParam();
+  CopyRun run(c.text, "F4", printer_ready(c.page_length));
+  EXPECT_EQ(run.pc().printer().taken(), c.stream);
+  EXPECT_FALSE(run.ended());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PrintStream,
+    testing::Values(
+        StreamCase{"fewer_lines_than_a_page", numbered_lines(5), 66, numbered_lines(5) + "\f"},
+        StreamCase{"one_short_of_a_page", numbered_lines(65), 66, numbered_lines(65) + "\f"},
+        StreamCase{"exactly_a_page", numbered_lines(66), 66, paged(66, 66) + "\f"},
+        StreamCase{"breaks_fall_between_cr_and_lf", "a\r\nb\r\nc\r\nd\r\n", 3,
+                   "a\r\nb\r\nc\r\f\nd\r\n\f"},
+        StreamCase{"every_second_line", numbered_lines(5), 2, paged(5, 2) + "\f"},
+        StreamCase{"bare_line_feeds_every_line", "a\nb\nc\n", 1, "a\f\nb\f\nc\f\n\f"},
+        // No byte went out before a line feed at the very start.
+        StreamCase{"leading_line_feed_not_counted", "\nx\ny\n", 2, "\nx\ny\f\n\f"},
+        StreamCase{"blank_lines_count", "\r\n\r\n\r\n\r\n", 2, "\r\n\r\f\n\r\n\r\f\n\f"},
+        StreamCase{"stored_page_length", numbered_lines(150), 66, paged(150, 66) + "\f"},
+        StreamCase{"longest_page", numbered_lines(300), 255, paged(300, 255) + "\f"},
+        StreamCase{"page_of_200", numbered_lines(450), 200, paged(450, 200) + "\f"},
+        StreamCase{"no_page_breaks", numbered_lines(300), 0, numbered_lines(300) + "\f"},
+        StreamCase{"bytes_go_out_as_stored", "\t\x82\xC9\x1B\xFF\r\n", 66,
+                   "\t\x82\xC9\x1B\xFF\r\n\f"},
+        StreamCase{"no_final_line_end", "ab\r\ncd", 66, "ab\r\ncd\f"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Print, StartsAtTheTextStartWhateverTheView) {
+  CopyRun run(numbered_lines(100), "End F4", printer_ready());
+  EXPECT_EQ(run.pc().printer().taken(), paged(100, 66) + "\f");
+  EXPECT_GT(run.top_line(), 1);
+}
+
+TEST(Print, EverySecondF4PrintsTheWholeTextAgain) {
+  CopyRun run("a\nb\nc\n", "F4 F4", printer_ready(2));
+  EXPECT_EQ(run.pc().printer().taken(), "a\nb\f\nc\n\fa\nb\f\nc\n\f");
+}
+
+TEST(Print, LeavesTheScreenAsItWas) {
+  CopyRun run(numbered_lines(60), "", printer_ready());
+  const auto screen = run.pc().video().screen();
+  run.more("F4");
+  EXPECT_EQ(run.pc().video().screen(), screen);
+  EXPECT_EQ(run.cursor(), (Cursor{25, 0}));
+}
+
+TEST(Print, APrinterThatIsNotSelectedGetsNothingAndTheWindowIsShown) {
+  CopyRun run(numbered_lines(60), "F4");
+  EXPECT_EQ(run.row(10).substr(25, 30), printer_line);
+  EXPECT_EQ(run.attr(10, 25), 0xCE);
+  EXPECT_TRUE(run.pc().printer().taken().empty());
+  run.more("Esc");
+  EXPECT_FALSE(run.ended());
+  EXPECT_EQ(trimmed(run.row(10)), "line 10");
+  EXPECT_TRUE(run.pc().printer().taken().empty());
+}
+
+struct Refusal {
+  const char* name;
+  std::uint8_t status;
+};
+
+class PrintRefused : public testing::TestWithParam<Refusal> {};
+
+// Each refused attempt is followed by a look at the keyboard, where the
+// program waits; the same byte goes out again, neither lost nor doubled.
+TEST_P(PrintRefused, RetriesTheSameByteUntilItIsTaken) {
+  CopyRun run("abc\r\n", "F4", printer_refusing(3, GetParam().status));
+  int waits = 1;
+  for (; run.pc().printer().refusing() && waits < 10; ++waits) {
+    EXPECT_TRUE(run.pc().printer().taken().empty());
+    run.more("");
+  }
+  EXPECT_EQ(waits, 4);
+  EXPECT_EQ(run.pc().printer().taken(), "abc\r\n\f");
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, PrintRefused,
+                         testing::Values(Refusal{"time_out", Printer::time_out},
+                                         Refusal{"io_error", Printer::io_error},
+                                         Refusal{"out_of_paper", Printer::out_of_paper}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Keys pushed while the first byte is refused, read one per look at the
+// keyboard from the look after the next refusal on. On "a LF b LF" with a
+// page break at every line feed, the looks then come before: a, the break,
+// LF, b, the break, LF.
+struct KeysWhilePrinting {
+  const char* name;
+  std::vector<const char*> keys;
+  std::string stream;
+};
+
+class PrintStop : public testing::TestWithParam<KeysWhilePrinting> {};
+
+TEST_P(PrintStop, EscEndsPrintingWithExactlyOneFinalFormFeed) {
+  const auto& c = GetParam();
+  CopyRun run("a\nb\n", "F4", printer_refusing(2, Printer::time_out, 1));
+  ASSERT_TRUE(run.pc().printer().refusing());
+  for (const char* name : c.keys) run.pc().keyboard().push(*key_named(name));
+  run.more("");
+  EXPECT_EQ(run.pc().printer().taken(), c.stream);
+  EXPECT_TRUE(run.pc().keyboard().empty());
+  EXPECT_FALSE(run.ended());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PrintStop,
+    testing::Values(
+        KeysWhilePrinting{"during_the_retry", {"Esc"}, "\f"},
+        KeysWhilePrinting{"at_the_page_break", {"x", "Esc"}, "a\f"},
+        KeysWhilePrinting{"after_the_page_break", {"x", "y", "Esc"}, "a\f\f"},
+        KeysWhilePrinting{"before_the_second_letter", {"x", "y", "z", "Esc"}, "a\f\n\f"},
+        KeysWhilePrinting{"at_the_second_page_break", {"x", "y", "z", "w", "Esc"}, "a\f\nb\f"},
+        KeysWhilePrinting{"other_keys_are_dropped", {"x", "Enter", "F1", "q"}, "a\f\nb\f\n\f"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class PrintConsumes : public testing::TestWithParam<const char*> {};
+
+// A key pressed while printing never acts as a command afterwards.
+TEST_P(PrintConsumes, KeysOtherThanEsc) {
+  CopyRun run(numbered_lines(60), std::string("F4 ") + GetParam(),
+              printer_refusing(1, Printer::time_out));
+  EXPECT_EQ(run.pc().printer().taken(), paged(60, 66) + "\f");
+  run.more("");
+  EXPECT_FALSE(run.ended());
+  EXPECT_EQ(run.top_line(), 1);
+  EXPECT_EQ(trimmed(run.row(10)), "line 10");
+  EXPECT_FALSE(run.has_file("TEST.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PrintConsumes,
+                         testing::Values("q", "Q", "F10", "PgDn", "F1", "F2", "F4", "Enter"));
+
+TEST(Print, OutOfPaperStaysOnTheFirstByteUntilEsc) {
+  RunSetup setup = printer_ready();
+  setup.prepare = [](Pc& pc) {
+    pc.printer().set_selected(true);
+    pc.printer().set_out_of_paper(true);
+  };
+  CopyRun run(numbered_lines(60), "F4", setup);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(run.pc().printer().refusing());
+    run.more(i % 2 ? "x" : "");
+  }
+  EXPECT_TRUE(run.pc().printer().taken().empty());
+  run.more("Esc");
+  // The final form feed goes out unchecked, into a printer with no paper.
+  EXPECT_TRUE(run.pc().printer().taken().empty());
+  run.more("PgDn");
+  EXPECT_EQ(run.top_line(), 23);
+}
+
+TEST(Print, TheFinalFormFeedIsNotRetried) {
+  // The first letter twice, then the final form feed are refused.
+  CopyRun run("ab", "F4 Esc", printer_refusing(3, Printer::time_out));
+  EXPECT_EQ(run.pc().printer().taken(), "");
+  run.more("q");
+  EXPECT_TRUE(run.ended());
+  EXPECT_EQ(run.pc().printer().taken(), "");
+}
+
+TEST(Print, TheLineCountStartsAgainWithEveryF4) {
+  CopyRun run(numbered_lines(3), "F4", printer_refusing(2, Printer::time_out, 2));
+  // One key for each byte of "line 1" and its CR LF, then ESC: the first
+  // print stops with one line feed counted.
+  for (int i = 0; i < 8; ++i) run.pc().keyboard().push(*key_named("x"));
+  run.pc().keyboard().push(*key_named("Esc"));
+  run.more("");
+  ASSERT_EQ(run.pc().printer().take_new(), "line 1\r\n\f");
+  run.more("F4");
+  EXPECT_EQ(run.pc().printer().take_new(), paged(3, 2) + "\f");
+  EXPECT_EQ(run.word(image::print_lines), 1);
+}
+
+}  // namespace
+}  // namespace mirald::test
