@@ -9,5 +9,6 @@ asm(".pushsection .entry, \"ax\"\n"
     ".globl entry\n"
     "entry:\n"
     "  movzwl %sp, %esp\n"
+    "  cld\n"  // the string instructions count upwards
     "  jmp start_up\n"
     ".popsection\n");

@@ -29,9 +29,10 @@ void start_up() {
   settings.text_path[0] = drive;
   settings.program_path[0] = drive;
 
+  // A copy that stores 0 never uses the mouse beyond this reset.
   if (!mouse_vector_set() || mouse_reset() == 0x21)
     settings.mouse_present = 0;
-  else
+  else if (settings.mouse_present)
     mouse_set_position(8, 8);
 
   if (bios_video_mode() != 7) settings.video_segment = 0xB800;
