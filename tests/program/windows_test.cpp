@@ -256,7 +256,7 @@ TEST_P(HelpSideClick, LeavesTheWindowOpenAndPagesOnceItIsClosed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, HelpSideClick,
-                         testing::Values(SideClick{"left", "PgDn PgDn", "click:left", 23},
+                         testing::Values(SideClick{"left", "PgDn", "click:left", 1},
                                          SideClick{"right", "", "click:right", 23}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -295,10 +295,20 @@ INSTANTIATE_TEST_SUITE_P(Counts, HelpPendingReleases,
                                          PendingReleases{3, false}),
                          [](const auto& info) { return std::to_string(info.param.count); });
 
+// A chord held keeps the program busy with go_top and never waiting, so
+// the whole chord is made within one wait: its left release pages up, its
+// middle release is left pending for the help window.
 TEST_F(HelpWindow, TheReleaseThatEndsALeftAndMiddleChordClosesItAtOnce) {
-  CopyRun run(busy_text, "press:left press:middle release:left release:middle F1");
-  EXPECT_FALSE(help_shown(run));
+  CopyRun run(busy_text, "PgDn");
+  ASSERT_EQ(run.top_line(), 23);
+  auto& mouse = run.pc().mouse();
+  mouse.press(Button::left);
+  mouse.press(Button::middle);
+  mouse.release(Button::left);
+  mouse.release(Button::middle);
+  run.more("F1");
   EXPECT_EQ(run.top_line(), 1);
+  EXPECT_FALSE(help_shown(run));
 }
 
 TEST_F(HelpWindow, TheMiddleButtonHeldAloneOpensItAndItsReleaseClosesIt) {
