@@ -168,7 +168,12 @@ Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts)
   set_reg16(UC_X86_REG_SP, start_sp);
 }
 
-Pc::Impl::~Impl() { uc_close(uc); }
+Pc::Impl::~Impl() {
+  // Flushing the translations first frees the code bitmaps that uc_close
+  // would leave behind.
+  uc_ctl_flush_tlb(uc);
+  uc_close(uc);
+}
 
 std::uint16_t Pc::Impl::reg16(int id) {
   std::uint16_t v = 0;
@@ -364,11 +369,15 @@ void Pc::Impl::bios_printer() {
 void Pc::Impl::mouse_driver() {
   Mouse::Regs regs{reg16(UC_X86_REG_AX), reg16(UC_X86_REG_BX), reg16(UC_X86_REG_CX),
                    reg16(UC_X86_REG_DX)};
+  const bool status_query = regs.ax == 0x03;
   mouse.interrupt(regs);
   set_reg16(UC_X86_REG_AX, regs.ax);
   set_reg16(UC_X86_REG_BX, regs.bx);
   set_reg16(UC_X86_REG_CX, regs.cx);
   set_reg16(UC_X86_REG_DX, regs.dx);
+  // While buttons are held a program may act on them on every poll and
+  // never ask for a key: each look at them waits for the user's next move.
+  if (status_query && mouse.installed() && mouse.buttons() != 0) stop(Reason::waiting);
 }
 
 void Pc::Impl::on_interrupt(uc_engine*, std::uint32_t intno, void* self) {
