@@ -1,6 +1,7 @@
 // mirald-bench: measures the program and the runner and prints the table
 // of figures with their targets. --markdown prints it for
 // docs/performance.md; --runs N sets how many runs each timing takes.
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -9,6 +10,7 @@
 
 #include "bench/code_size_figures.h"
 #include "bench/instruction_figures.h"
+#include "bench/runner_figures.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
     std::vector<Section> sections;
     sections.push_back(instruction_figures());
     sections.push_back(code_size_figures());
+    sections.push_back(runner_figures(runs, std::min(runs, 3)));
     if (markdown)
       print_markdown(std::cout, sections);
     else

@@ -1,0 +1,32 @@
+// DOSBox set up to run a copy headless: a temporary drive C holding the
+// copy and the key stuffer, and a configuration whose autoexec runs the
+// given commands, then leaves DOSBox.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bench/child_process.h"
+#include "bench/temp_dir.h"
+
+namespace mirald::bench {
+
+constexpr const char* dos_copy_name = "BENCH.COM";
+
+bool dosbox_installed();
+
+// The key stuffer's command line that types `key_name` (a key_named() name).
+std::string stuff_key(const std::string& key_name);
+
+class DosboxDrive {
+ public:
+  DosboxDrive(std::span<const std::uint8_t> copy, const std::vector<std::string>& commands);
+  Spawn spawn() const;
+
+ private:
+  TempDir root_;
+};
+
+}  // namespace mirald::bench
