@@ -17,6 +17,8 @@ constexpr std::uint16_t program_segment = 0x1000;
 constexpr std::uint16_t memory_top = 0xA000;  // first segment past the program's memory
 constexpr std::size_t segment_size = 0x10000;
 constexpr std::uint16_t start_ip = 0x100;
+// Blocks a program may run on held mouse buttons before it counts as idle.
+constexpr std::uint64_t held_buttons_settle = 20000;
 constexpr std::uint16_t start_sp = 0xFFFE;
 // DOS keeps this much of a COM segment for the PSP and the stack.
 constexpr std::size_t max_image = segment_size - start_ip - 0x100;
@@ -376,8 +378,10 @@ void Pc::Impl::mouse_driver() {
   set_reg16(UC_X86_REG_CX, regs.cx);
   set_reg16(UC_X86_REG_DX, regs.dx);
   // While buttons are held a program may act on them on every poll and
-  // never ask for a key: each look at them waits for the user's next move.
-  if (status_query && mouse.installed() && mouse.buttons() != 0) stop(Reason::waiting);
+  // never ask for a key. Once it has gone on so for a while, its next look
+  // at the buttons waits for the user's next move.
+  if (status_query && mouse.installed() && mouse.buttons() != 0 && blocks >= held_buttons_settle)
+    stop(Reason::waiting);
 }
 
 void Pc::Impl::on_interrupt(uc_engine*, std::uint32_t intno, void* self) {

@@ -20,17 +20,18 @@
 namespace mirald {
 
 struct PcOptions {
-  bool mono = false;                    // video mode 7, screen at 0xB000
-  bool mouse = true;                    // a mouse driver answers INT 33h
-  char drive = 'C';                     // the current drive, 'A' to 'Z'
-  std::filesystem::path dir = ".";      // its current directory
-  std::uint8_t screen_attr = 0x07;      // attribute of the blank screen at start
-  bool count_instructions = false;      // exact count over the program's range
+  bool mono = false;                // video mode 7, screen at 0xB000
+  bool mouse = true;                // a mouse driver answers INT 33h
+  char drive = 'C';                 // the current drive, 'A' to 'Z'
+  std::filesystem::path dir = ".";  // its current directory
+  std::uint8_t screen_attr = 0x07;  // attribute of the blank screen at start
+  bool count_instructions = false;  // exact count over the program's range
 };
 
 // Why a run() returned.
 enum class Stop {
-  waiting,  // the program asked for input and found none: deliver some
+  waiting,  // the program asked for input and found none, or looked at
+            // mouse buttons held: deliver some
   ended,    // INT 20h, INT 21h 4Ch or DOS's break handling
   slice,    // the block budget of this run() is spent; call run() again
   crashed,  // CPU fault or invalid opcode: see crash_message()
