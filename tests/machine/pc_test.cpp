@@ -228,6 +228,18 @@ INSTANTIATE_TEST_SUITE_P(Calls, PcBreak,
                                            BreakCase{"ReadBreak", 0x0800, true}),
                          [](const auto& info) { return info.param.name; });
 
+TEST_F(PcWaiting, ABreakTypedWhileADosReadWaitsEndsTheProgram) {
+  Code code;
+  code.mov(R16::ax, 0x0800).interrupt(0x21).increment(results).exit();
+  auto pc = load(code);
+  ASSERT_EQ(pc->run(100000), Stop::waiting);
+  ASSERT_EQ(pc->run(100000), Stop::waiting);
+  pc->keyboard().push_break();
+  EXPECT_EQ(pc->run(100000), Stop::ended);
+  EXPECT_EQ(word(*pc, results), 0);
+  EXPECT_TRUE(pc->keyboard().empty());
+}
+
 TEST_F(PcWaiting, TheBiosDeliversCtrlCAsAKey) {
   Code code;
   call(code, 0x16, 0x0000).exit();
