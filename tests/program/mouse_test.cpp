@@ -1,0 +1,320 @@
+// The mouse on a real copy: release counts, the button chords, the band in
+// which vertical motion does nothing, which commands recentre the pointer,
+// the mouse ahead of a waiting key, and a PC with no mouse driver.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "machine/bios_keys.h"
+#include "maker/program_image.h"
+#include "program/core/image_layout.h"
+#include "tests/program/copy_run.h"
+
+namespace mirald::test {
+namespace {
+
+const std::string text = numbered_lines(123);
+constexpr const char* middle = "PgDn PgDn";  // line 45 at `top`
+constexpr int middle_line = 45;
+constexpr int rest_y = 16;
+
+void set_pointer_y(Pc& pc, int y) {
+  Mouse::Regs regs{0x04, 0, 8, static_cast<std::uint16_t>(y)};
+  pc.mouse().interrupt(regs);
+}
+
+void click(Pc& pc, Button b) {
+  pc.mouse().press(b);
+  pc.mouse().release(b);
+}
+
+// Where line `line` starts in memory.
+std::uint16_t line_position(CopyRun& run, int line) {
+  auto memory = run.pc().segment_memory();
+  auto p = static_cast<std::uint16_t>(maker::program_image.size() + image::load_offset);
+  for (int k = 1; k < line; ++k)
+    while (memory[p++] != '\n') {
+    }
+  return p;
+}
+
+void set_top(CopyRun& run, std::uint16_t position) {
+  run.pc().segment_memory()[image::load_offset + image::top] = position & 0xFF;
+  run.pc().segment_memory()[image::load_offset + image::top + 1] = position >> 8;
+}
+
+bool help_window_shown(const CopyRun& run) { return run.ch(2, 20) == 0xC9; }
+
+// A run stops on the idle status query, before that poll recentres the
+// pointer; what the user does there would be undone. This runs the copy on
+// past the recentring, lets `act` play the user, then on to the next wait,
+// so that the next poll sees what `act` did.
+void between_polls(CopyRun& run, const std::function<void(Pc&)>& act) {
+  Pc& pc = run.pc();
+  set_pointer_y(pc, 100);
+  for (int slices = 0; pc.mouse().y() != rest_y; ++slices) {
+    ASSERT_LT(slices, 1000) << "the pointer was not recentred";
+    ASSERT_EQ(pc.run(2), Stop::slice);
+  }
+  act(pc);
+  run.more("");
+}
+
+TEST(Releases, LeftThenRightInOnePollPageUpNowAndDownAtTheNextPoll) {
+  CopyRun run(text, "Down Down Down Down Down Down Down Down Down");
+  ASSERT_EQ(run.top_line(), 10);
+  click(run.pc(), Button::left);
+  click(run.pc(), Button::right);
+  // The first step taken is up: the left release is looked at first.
+  for (int slices = 0; run.top_line() == 10; ++slices) {
+    ASSERT_LT(slices, 100'000);
+    ASSERT_EQ(run.pc().run(2), Stop::slice);
+  }
+  EXPECT_EQ(run.top_line(), 9);
+  // Page up stops at line 1, and the right release, still counted, pages
+  // down from there at the next poll.
+  run.more("");
+  EXPECT_EQ(run.top_line(), 23);
+}
+
+struct Repeated {
+  const char* name;
+  Button button;
+  int clicks;
+  int line_after_one_more;  // a single click once the count was cleared
+};
+
+class RepeatedReleases : public testing::TestWithParam<Repeated> {};
+
+TEST_P(RepeatedReleases, GiveNoCommandAndClearTheCount) {
+  const auto& c = GetParam();
+  CopyRun run(text, middle);
+  for (int i = 0; i < c.clicks; ++i) click(run.pc(), c.button);
+  run.more("");
+  EXPECT_EQ(run.top_line(), middle_line);
+  run.more("");
+  EXPECT_EQ(run.top_line(), middle_line);
+  click(run.pc(), c.button);
+  run.more("");
+  EXPECT_EQ(run.top_line(), c.line_after_one_more);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, RepeatedReleases,
+                         testing::Values(Repeated{"left_twice", Button::left, 2, 23},
+                                         Repeated{"left_three_times", Button::left, 3, 23},
+                                         Repeated{"right_twice", Button::right, 2, 67},
+                                         Repeated{"right_five_times", Button::right, 5, 67}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Chords, LeftAndRightEndTheProgramBeforeEitherIsReleased) {
+  CopyRun run(text, std::string(middle) + " press:left press:right");
+  ASSERT_TRUE(run.ended());
+  EXPECT_EQ(run.top_line(), middle_line);
+  EXPECT_EQ(trimmed(run.row(1)), "");
+  EXPECT_EQ(run.cursor(), (Cursor{0, 0}));
+}
+
+TEST(Chords, APendingSingleReleaseActsBeforeTheExit) {
+  CopyRun run(text, middle);
+  click(run.pc(), Button::left);
+  run.pc().mouse().press(Button::left);
+  run.pc().mouse().press(Button::right);
+  run.more("");
+  ASSERT_TRUE(run.ended());
+  EXPECT_EQ(run.top_line(), 23);
+}
+
+struct HeldCase {
+  const char* name;
+  int buttons;  // bit 0 left, bit 1 right, bit 2 middle
+  int y;
+  int line;
+};
+
+class HeldWithoutCommand : public testing::TestWithParam<HeldCase> {};
+
+// One button held, or all three: no command from the state, and the
+// vertical test still follows.
+TEST_P(HeldWithoutCommand, LeavesItToTheVerticalTest) {
+  const auto& c = GetParam();
+  CopyRun run(text, middle);
+  between_polls(run, [&](Pc& pc) {
+    for (Button b : {Button::left, Button::right, Button::middle})
+      if (c.buttons & 1 << static_cast<int>(b)) pc.mouse().press(b);
+    set_pointer_y(pc, c.y);
+  });
+  ASSERT_FALSE(run.ended());
+  EXPECT_FALSE(help_window_shown(run));
+  EXPECT_EQ(run.top_line(), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, HeldWithoutCommand,
+                         testing::Values(HeldCase{"left", 1, 12, 45}, HeldCase{"right", 2, 12, 45},
+                                         HeldCase{"all_three", 7, 12, 45},
+                                         HeldCase{"all_three_above_band", 7, 0, 44},
+                                         HeldCase{"left_below_band", 1, 24, 46},
+                                         HeldCase{"right_above_band", 2, 0, 44}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ChordCase {
+  const char* name;
+  Button side;
+  int line;  // where the chord puts `top`, and where the page step keeps it
+};
+
+class MiddleChords : public testing::TestWithParam<ChordCase> {};
+
+TEST_P(MiddleChords, ActOnEveryPollAndComeApartOneButtonAtATime) {
+  const auto& c = GetParam();
+  const std::string side = c.side == Button::left ? "left" : "right";
+  CopyRun run(text, std::string(middle) + " press:" + side + " press:middle");
+  EXPECT_EQ(run.top_line(), c.line);
+  // Moved away while the chord is held, the view comes back at once.
+  set_top(run, line_position(run, 50));
+  ASSERT_EQ(run.top_line(), 50);
+  run.more("");
+  EXPECT_EQ(run.top_line(), c.line);
+  EXPECT_FALSE(help_window_shown(run));
+  // Side button up first: its one release pages, which keeps `top` where
+  // the chord put it; the middle button, still held, then opens the help.
+  run.more("release:" + side);
+  EXPECT_EQ(run.top_line(), c.line);
+  EXPECT_TRUE(help_window_shown(run));
+  run.more("release:middle");
+  EXPECT_FALSE(help_window_shown(run));
+  EXPECT_EQ(trimmed(run.row(1)), "line " + std::to_string(c.line));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chords, MiddleChords,
+                         testing::Values(ChordCase{"left_middle_first_line", Button::left, 1},
+                                         ChordCase{"right_middle_last_page", Button::right, 101}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Chords, MiddleAloneOpensTheHelpAndItsReleaseClosesIt) {
+  CopyRun run(text, std::string(middle) + " press:middle");
+  EXPECT_TRUE(help_window_shown(run));
+  run.more("release:middle");
+  EXPECT_FALSE(help_window_shown(run));
+  EXPECT_EQ(run.top_line(), middle_line);
+}
+
+struct BandCase {
+  int y;
+  int line;
+  int y_after;
+};
+
+class Band : public testing::TestWithParam<BandCase> {};
+
+TEST_P(Band, StepsOneLineOnlyOutsideEightToSixteen) {
+  const auto& c = GetParam();
+  CopyRun run(text, middle);
+  between_polls(run, [&](Pc& pc) { set_pointer_y(pc, c.y); });
+  EXPECT_EQ(run.top_line(), c.line);
+  EXPECT_EQ(run.pc().mouse().y(), c.y_after);
+}
+
+// From the rest at 16 a row down leaves the band, a row up (to 8) does not.
+INSTANTIATE_TEST_SUITE_P(Positions, Band,
+                         testing::Values(BandCase{0, 44, rest_y}, BandCase{7, 44, rest_y},
+                                         BandCase{8, 45, 8}, BandCase{12, 45, 12},
+                                         BandCase{16, 45, 16}, BandCase{17, 46, rest_y},
+                                         BandCase{24, 46, rest_y}, BandCase{199, 46, rest_y}),
+                         [](const auto& info) { return "y_" + std::to_string(info.param.y); });
+
+TEST(Band, MotionAtTheBoundsLeavesTopInPlace) {
+  CopyRun run(text, "");
+  between_polls(run, [](Pc& pc) { set_pointer_y(pc, 0); });
+  EXPECT_EQ(run.top_line(), 1);
+  run.more("End");
+  between_polls(run, [](Pc& pc) { set_pointer_y(pc, 100); });
+  EXPECT_EQ(run.top_line(), 101);
+}
+
+struct RecentreCase {
+  const char* name;
+  std::function<void(Pc&)> act;
+  bool recentres;
+};
+
+class Recentring : public testing::TestWithParam<RecentreCase> {};
+
+// With the pointer inside the band but off its rest, only the one-line
+// steps put it back before the next idle poll.
+TEST_P(Recentring, FollowsOnlyTheLineSteps) {
+  const auto& c = GetParam();
+  CopyRun run(text, middle);
+  between_polls(run, [&](Pc& pc) {
+    set_pointer_y(pc, 12);
+    c.act(pc);
+  });
+  ASSERT_FALSE(run.ended());
+  EXPECT_EQ(run.pc().mouse().y(), c.recentres ? rest_y : 12);
+}
+
+std::function<void(Pc&)> key(const char* name) {
+  return [name](Pc& pc) { pc.keyboard().push(*key_named(name)); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Recentring,
+    testing::Values(RecentreCase{"Up", key("Up"), true}, RecentreCase{"Down", key("Down"), true},
+                    RecentreCase{"P", key("P"), true}, RecentreCase{"p", key("p"), true},
+                    RecentreCase{"N", key("N"), true}, RecentreCase{"n", key("n"), true},
+                    RecentreCase{"Enter", key("Enter"), false},
+                    RecentreCase{"Space", key("Space"), false}, RecentreCase{"D", key("D"), false},
+                    RecentreCase{"PgUp", key("PgUp"), false},
+                    RecentreCase{"PgDn", key("PgDn"), false},
+                    RecentreCase{"Home", key("Home"), false},
+                    RecentreCase{"End", key("End"), false}, RecentreCase{"F9", key("F9"), false},
+                    RecentreCase{"left_click", [](Pc& pc) { click(pc, Button::left); }, false},
+                    RecentreCase{"right_click", [](Pc& pc) { click(pc, Button::right); }, false}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      if (name.size() == 1) name = (name[0] >= 'a' ? "lower_" : "upper_") + name;
+      return name;
+    });
+
+TEST(MouseAndKeys, AMouseCommandRunsBeforeAWaitingKey) {
+  CopyRun run(text, middle);
+  click(run.pc(), Button::right);
+  run.pc().keyboard().push(*key_named("Home"));
+  run.more("");
+  // Page down first (to 67), then Home from the buffer at the next poll.
+  EXPECT_EQ(run.top_line(), 1);
+  EXPECT_TRUE(run.pc().keyboard().empty());
+}
+
+RunSetup no_driver() {
+  RunSetup setup;
+  setup.pc.mouse = false;
+  return setup;
+}
+
+TEST(NoDriver, ButtonsAndMotionDoNothingAndThePointerIsNeverSet) {
+  CopyRun run(text, "", no_driver());
+  EXPECT_EQ(run.byte(image::mouse_present), 0);
+  const int x = run.pc().mouse().x(), y = run.pc().mouse().y();
+  run.more("click:left click:right press:middle");
+  EXPECT_EQ(run.top_line(), 1);
+  EXPECT_FALSE(help_window_shown(run));
+  run.more("press:left press:right");
+  EXPECT_FALSE(run.ended());
+  EXPECT_EQ(run.pc().mouse().x(), x);
+  EXPECT_EQ(run.pc().mouse().y(), y);
+}
+
+TEST(NoDriver, TheKeyboardAloneDrivesTheProgram) {
+  CopyRun run(text, "PgDn Down Up Up", no_driver());
+  EXPECT_EQ(run.top_line(), 22);
+  run.more("F1");
+  EXPECT_TRUE(help_window_shown(run));
+  run.more("Esc");  // closes the window
+  EXPECT_FALSE(help_window_shown(run));
+  run.more("Esc");
+  EXPECT_TRUE(run.ended());
+}
+
+}  // namespace
+}  // namespace mirald::test
