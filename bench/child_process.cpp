@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +86,7 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(other.pid_),
       terminal_fd_(other.terminal_fd_),
       reaped_(other.reaped_),
+      lifetime_peak_kib_(other.lifetime_peak_kib_),
       started_(other.started_) {
   other.pid_ = -1;
   other.terminal_fd_ = -1;
@@ -165,11 +167,7 @@ long ChildProcess::peak_kib() const {
 std::optional<Clock::time_point> ChildProcess::wait_end(milliseconds limit) {
   const Clock::time_point deadline = Clock::now() + limit;
   for (;;) {
-    const pid_t done = waitpid(pid_, nullptr, WNOHANG);
-    if (done == pid_) {
-      reaped_ = true;
-      return Clock::now();
-    }
+    if (reap(WNOHANG)) return Clock::now();
     if (Clock::now() >= deadline) return std::nullopt;
     // While the program ends, its terminal must be drained or it may block.
     if (terminal_fd_ >= 0)
@@ -184,8 +182,15 @@ void ChildProcess::stop() {
   kill(pid_, SIGTERM);
   if (wait_end(stop_grace)) return;
   kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
+  reap(0);
+}
+
+bool ChildProcess::reap(int options) {
+  rusage usage{};
+  if (wait4(pid_, nullptr, options, &usage) != pid_) return false;
   reaped_ = true;
+  lifetime_peak_kib_ = usage.ru_maxrss;
+  return true;
 }
 
 }  // namespace mirald::bench

@@ -54,6 +54,9 @@ class ChildProcess {
   double cpu_seconds() const;
   // Peak resident memory so far (VmHWM), in KiB.
   long peak_kib() const;
+  // Peak resident memory over the whole life, its end included, once it
+  // has ended (the kernel's maximum resident set size), in KiB.
+  long lifetime_peak_kib() const { return lifetime_peak_kib_; }
 
   // When the program ended, if it did within `limit`.
   std::optional<Clock::time_point> wait_end(milliseconds limit);
@@ -62,10 +65,13 @@ class ChildProcess {
 
  private:
   ChildProcess(pid_t pid, int terminal_fd);
+  // Collects the ended process; `options` as for wait4.
+  bool reap(int options);
 
   pid_t pid_;
   int terminal_fd_;  // -1 when the output is thrown away
   bool reaped_ = false;
+  long lifetime_peak_kib_ = -1;
   Clock::time_point started_;
 };
 

@@ -11,6 +11,7 @@
 #include "bench/code_size_figures.h"
 #include "bench/instruction_figures.h"
 #include "bench/runner_figures.h"
+#include "bench/scale_figures.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     sections.push_back(instruction_figures());
     sections.push_back(code_size_figures());
     sections.push_back(runner_figures(runs, std::min(runs, 3)));
+    sections.push_back(scale_figures(runs));
     if (markdown)
       print_markdown(std::cout, sections);
     else

@@ -23,6 +23,16 @@ std::string mib(double kib) { return fixed(kib / 1024, 1) + " MiB"; }
 
 std::string percent(double share) { return fixed(share * 100, 2) + " %"; }
 
+// KiB samples of both emulators; no DOSBox samples when it is not installed.
+Figure memory_figure(const std::string& name, const std::vector<double>& runner,
+                     const std::vector<double>& dosbox) {
+  const double kib = median(runner);
+  std::string value = "runner " + mib(kib) + "; ";
+  value += dosbox.empty() ? no_dosbox
+                          : "DOSBox " + mib(median(dosbox)) + "; " + ratio(kib, median(dosbox));
+  return {name, value, "", Verdict::none};
+}
+
 }  // namespace
 
 Section runner_figures(int runs, int idle_runs) {
@@ -55,13 +65,16 @@ Section runner_figures(int runs, int idle_runs) {
       {"start, show, Q, end (runner: the two figures above)", whole, "", Verdict::none});
 
   std::vector<double> runner_cpu, dosbox_cpu, runner_kib, dosbox_kib, latency;
+  std::vector<double> runner_lifetime, dosbox_lifetime;
   for (int i = 0; i < idle_runs; ++i) {
     const IdleRun idle = idle_side_by_side(copy, idle_seconds, keys_per_idle_run);
     runner_cpu.push_back(idle.runner_cpu);
     runner_kib.push_back(static_cast<double>(idle.runner_kib));
+    runner_lifetime.push_back(static_cast<double>(idle.runner_lifetime_kib));
     if (dosbox) {
       dosbox_cpu.push_back(idle.dosbox_cpu);
       dosbox_kib.push_back(static_cast<double>(idle.dosbox_kib));
+      dosbox_lifetime.push_back(static_cast<double>(idle.dosbox_lifetime_kib));
     }
     latency.insert(latency.end(), idle.key_to_screen.begin(), idle.key_to_screen.end());
   }
@@ -71,13 +84,9 @@ Section runner_figures(int runs, int idle_runs) {
        "runner " + percent(cpu) +
            (dosbox ? "; DOSBox " + percent(median(dosbox_cpu)) : "; " + std::string(no_dosbox)),
        "runner < 1 % of a core", verdict_of(cpu < idle_cpu_target)});
-  const double kib = median(runner_kib);
-  s.figures.push_back(
-      {"peak memory (VmHWM)",
-       "runner " + mib(kib) +
-           (dosbox ? "; DOSBox " + mib(median(dosbox_kib)) + "; " + ratio(kib, median(dosbox_kib))
-                   : "; " + std::string(no_dosbox)),
-       "", Verdict::none});
+  s.figures.push_back(memory_figure("peak memory while shown (VmHWM)", runner_kib, dosbox_kib));
+  s.figures.push_back(memory_figure("peak memory over the whole run, exit included (maxrss)",
+                                    runner_lifetime, dosbox_lifetime));
   const double key = median(latency);
   s.figures.push_back({"key typed to the changed screen (runner)",
                        "median " + duration(key) + ", 90th percentile " +
@@ -92,7 +101,8 @@ Section runner_figures(int runs, int idle_runs) {
       "through the key stuffer before the copy starts, and the figure without the copy is DOSBox "
       "starting and leaving with the same drive mounted.",
       "CPU: utime + stime from /proc/PID/stat over 10 s of wall time, both emulators at once, "
-      "DOSBox from 3 s after its start. Memory: VmHWM from /proc/PID/status.",
+      "DOSBox from 3 s after its start. Memory: VmHWM from /proc/PID/status after the idle "
+      "period, and the maximum resident set that wait4 reports once the process has ended.",
       "Keys: PgDn and PgUp in turn, written to the terminal; the time runs to the last byte of "
       "the repaint, before a pause of 20 ms.",
   };

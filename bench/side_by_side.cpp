@@ -114,6 +114,7 @@ IdleRun idle_side_by_side(std::span<const std::uint8_t> copy, double idle_second
     run.dosbox_cpu = (dosbox->cpu_seconds() - dosbox_before) / span;
     run.dosbox_kib = dosbox->peak_kib();
     dosbox->stop();
+    run.dosbox_lifetime_kib = dosbox->lifetime_peak_kib();
   }
 
   for (int i = 0; i < keys; ++i) {
@@ -125,6 +126,7 @@ IdleRun idle_side_by_side(std::span<const std::uint8_t> copy, double idle_second
   }
   run.runner_kib = runner.peak_kib();
   quit(runner);
+  run.runner_lifetime_kib = runner.lifetime_peak_kib();
   return run;
 }
 

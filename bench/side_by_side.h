@@ -24,8 +24,9 @@ std::vector<double> dosbox_quit_runs(std::span<const std::uint8_t> copy, int run
 std::vector<double> dosbox_empty_runs(std::span<const std::uint8_t> copy, int runs);
 
 struct IdleRun {
-  double runner_cpu = 0, dosbox_cpu = -1;  // share of one core; -1: no DOSBox
-  long runner_kib = 0, dosbox_kib = -1;
+  double runner_cpu = 0, dosbox_cpu = -1;                  // share of one core; -1: no DOSBox
+  long runner_kib = 0, dosbox_kib = -1;                    // while the copy is shown
+  long runner_lifetime_kib = 0, dosbox_lifetime_kib = -1;  // exit included
   std::vector<double> key_to_screen;  // seconds from a key typed to the last byte it changed
 };
 // Both emulators run the copy side by side and wait for a key for
