@@ -13,7 +13,6 @@
 namespace mirald::test {
 namespace {
 
-using RunSetup = mirald::test::Setup;  // gtest's Test::Setup hides the name inside a TEST
 using Palette = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
 
 // text_attr, bar_attr, text_bg, text_fg, bar_bg, bar_fg

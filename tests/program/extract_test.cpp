@@ -13,8 +13,6 @@
 namespace mirald::test {
 namespace {
 
-using RunSetup = mirald::test::Setup;  // gtest's Test::Setup hides the name inside a TEST
-
 const std::string question_top =
     "\xC9\xCD\xCD\xCD\xCD\xCD ECRITURE FICHIER \xCD\xCD\xCD\xCD\xCD\xBB";
 const std::string question_bottom =

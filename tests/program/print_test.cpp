@@ -13,8 +13,6 @@
 namespace mirald::test {
 namespace {
 
-using RunSetup = mirald::test::Setup;  // gtest's Test::Setup hides the name inside a TEST
-
 const std::string printer_line = "\xBA    IMPRIMANTE NON PRETE    \xBA";
 
 RunSetup printer_ready(std::uint8_t page_length = 66) {

@@ -15,8 +15,6 @@
 namespace mirald::test {
 namespace {
 
-using RunSetup = mirald::test::Setup;  // gtest's Test::Setup hides the name inside a TEST
-
 const std::string text = numbered_lines(40);
 
 std::vector<std::uint8_t> program_file(const CopyRun& run) {

@@ -14,8 +14,6 @@
 namespace mirald::test {
 namespace {
 
-using RunSetup = mirald::test::Setup;  // gtest's Test::Setup hides the name inside a TEST
-
 std::string to_cp437(const std::string& utf8) {
   iconv_t cd = iconv_open("CP437", "UTF-8");
   std::string in = utf8, out(utf8.size(), '\0');
