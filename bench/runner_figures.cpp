@@ -56,7 +56,8 @@ Section runner_figures(int runs, int idle_runs) {
   if (dosbox) {
     const double with_copy = median(dosbox_quit_runs(copy, runs));
     const double alone = median(dosbox_empty_runs(copy, runs));
-    whole += "; DOSBox " + duration(with_copy) + " (" + duration(alone) + " without the copy); " +
+    whole += "; DOSBox " + duration(with_copy) + ", " + duration(alone) +
+             " without the copy, so the copy's share is " + duration(with_copy - alone) + "; " +
              ratio(runner_run, with_copy);
   } else {
     whole += "; " + std::string(no_dosbox);
