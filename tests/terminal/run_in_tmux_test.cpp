@@ -385,6 +385,23 @@ const SignalCase signal_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Kill, Signals, testing::ValuesIn(signal_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RunInTmux, StoppedRunnerGivesTheTerminalBackUntilContinued) {
+  start();
+  const int pid = runner_pid();
+  ASSERT_GT(pid, 0);
+  tmux_->keys({"NPage"});
+  ASSERT_TRUE(row_becomes(1, line_text(23)));
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  EXPECT_TRUE(tmux_->wait_until(
+      [&](const std::string&) { return tmux_->format("#{alternate_on}") == "0"; }));
+  EXPECT_EQ(tmux_->format("#{mouse_any_flag}#{cursor_flag}"), "01");
+  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  EXPECT_TRUE(row_becomes(1, line_text(23))) << tmux_->text();
+  EXPECT_EQ(tmux_->format("#{alternate_on}#{mouse_any_flag}#{cursor_flag}"), "110");
+  tmux_->keys({"Escape"});
+  expect_ended_with("0");
+}
+
 TEST_F(RunInTmux, CursorShowsOnlyForTheFileExistsQuestion) {
   start();
   tmux_->keys({"F2"});
