@@ -1,6 +1,7 @@
 #include "bench/runner_figures.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "bench/bench_texts.h"
 #include "bench/counted_run.h"
@@ -54,11 +55,16 @@ Section runner_figures(int runs, int idle_runs) {
   const double runner_run = median(starts.first_screen) + runner_quit;
   std::string whole = "runner " + duration(runner_run);
   if (dosbox) {
-    const double with_copy = median(dosbox_quit_runs(copy, runs));
+    const std::vector<double> with_runs = dosbox_quit_runs(copy, runs);
+    const double with_copy = median(with_runs);
     const double alone = median(dosbox_empty_runs(copy, runs));
-    whole += "; DOSBox " + duration(with_copy) + ", " + duration(alone) +
-             " without the copy, so the copy's share is " + duration(with_copy - alone) + "; " +
-             ratio(runner_run, with_copy);
+    const double share = with_copy - alone;
+    const double spread = std::ranges::max(with_runs) - std::ranges::min(with_runs);
+    whole +=
+        "; DOSBox " + duration(with_copy) + ", " + duration(alone) + " without the copy (" +
+        (std::abs(share) <= spread ? "the difference is within its spread of " + duration(spread)
+                                   : "the copy's share is " + duration(share)) +
+        "); " + ratio(runner_run, with_copy);
   } else {
     whole += "; " + std::string(no_dosbox);
   }

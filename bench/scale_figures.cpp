@@ -18,9 +18,10 @@ namespace {
 
 constexpr std::size_t width = 78;
 constexpr std::size_t small_lines = 100;
-constexpr int copies_per_sample = 20;
+constexpr auto sample_time = std::chrono::milliseconds(50);
 
 using Seconds = std::chrono::duration<double>;
+using Clock = std::chrono::steady_clock;
 
 // One text and what was measured on it.
 struct Sized {
@@ -33,14 +34,19 @@ struct Sized {
   std::uint64_t go_end = 0, page_up = 0, page_down = 0;
 };
 
-// The first run, which warms the caches and the allocator, is left out.
-double median_time(int runs, const std::function<void()>& work) {
-  work();
+// Seconds per call of `work`, the median of `runs` samples; a sample
+// repeats the call for at least `sample_time`, so that short calls are
+// timed over many. A first sample, which warms the caches, is left out.
+double time_per_call(int runs, const std::function<void()>& work) {
   std::vector<double> samples;
-  for (int i = 0; i < runs; ++i) {
-    const auto from = std::chrono::steady_clock::now();
-    work();
-    samples.push_back(Seconds(std::chrono::steady_clock::now() - from).count());
+  for (int i = 0; i <= runs; ++i) {
+    const auto from = Clock::now();
+    int calls = 0;
+    do {
+      work();
+      ++calls;
+    } while (Clock::now() - from < sample_time);
+    if (i > 0) samples.push_back(Seconds(Clock::now() - from).count() / calls);
   }
   return median(samples);
 }
@@ -48,21 +54,17 @@ double median_time(int runs, const std::function<void()>& work) {
 Sized measure(Text text, int runs) {
   Sized m{std::move(text), {}, 0, 0, 0, 0, 0, 0, 0};
   m.copy = bench_copy(m.text);
-  m.make_seconds = median_time(runs,
-                               [&] {
-                                 for (int i = 0; i < copies_per_sample; ++i) bench_copy(m.text);
-                               }) /
-                   copies_per_sample;
+  m.make_seconds = time_per_call(runs, [&] { bench_copy(m.text); });
   // Only the run is timed, not the engine's teardown; the first run warms up.
   std::vector<double> starts;
   for (int i = 0; i <= runs; ++i) {
     PcOptions options;
     options.dir = std::filesystem::temp_directory_path();
-    const auto from = std::chrono::steady_clock::now();
+    const auto from = Clock::now();
     Pc pc(m.copy, options);
     while (pc.run(1'000'000) == Stop::slice) {
     }
-    if (i > 0) starts.push_back(Seconds(std::chrono::steady_clock::now() - from).count());
+    if (i > 0) starts.push_back(Seconds(Clock::now() - from).count());
   }
   m.start_seconds = median(starts);
   m.first_screen = median(runner_starts(m.copy, runs).first_screen);
@@ -116,8 +118,8 @@ Section scale_figures(int runs) {
   count_row("PgUp from the last page (page_up), instructions", small.page_up, full.page_up);
   count_row("PgDn from the first page (page_down), instructions", small.page_down, full.page_down);
   s.notes = {
-      "Both texts are lines of 78 characters and CR LF. Times are medians of the runs; copy "
-      "making is timed over 20 copies a run.",
+      "Both texts are lines of 78 characters and CR LF. Times are medians of the runs; a sample "
+      "of copy making repeats it for 50 ms.",
       "The emulated PC's start-up is timed from its construction to the first wait, without the "
       "instruction count; the engine's teardown is left out.",
   };
