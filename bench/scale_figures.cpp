@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 
 #include "bench/bench_texts.h"
 #include "bench/counted_run.h"
@@ -62,8 +63,10 @@ Sized measure(Text text, int runs) {
     options.dir = std::filesystem::temp_directory_path();
     const auto from = Clock::now();
     Pc pc(m.copy, options);
-    while (pc.run(1'000'000) == Stop::slice) {
+    Stop stop;
+    while ((stop = pc.run(1'000'000)) == Stop::slice) {
     }
+    if (stop != Stop::waiting) throw std::runtime_error("the copy did not reach its main loop");
     if (i > 0) starts.push_back(Seconds(Clock::now() - from).count());
   }
   m.start_seconds = median(starts);
