@@ -78,19 +78,22 @@ std::vector<Figure> long_text_figures() {
   set_word(alone.segment(), image::top, middle);
   const auto page_down = static_cast<double>(alone.call(program_symbol("page_down").address));
   set_word(run.pc().segment_memory(), image::top, middle);
-  // The key is seen by the poll after the repaint that was already due: the
-  // turn holds two repaints, the second one from the new page.
+  // When the PC stops for input after the status call that found nothing,
+  // the key is seen only after the repaint already due, one loop late: that
+  // loop is no part of the command's cost.
   const std::uint64_t key_turn = run.turn_with(*key_named("PgDn"));
-  const std::uint64_t command = key_turn - idle - render_cost(run) - loop_instructions;
+  const std::uint64_t new_page = render_cost(run);
+  const bool seen_late = key_turn - idle >= new_page;
+  const std::uint64_t command = key_turn - idle - (seen_late ? new_page + loop_instructions : 0);
 
   return {
       {"start-up to the first wait, " + size, std::to_string(run.start_up()), "", Verdict::none},
       {"page_down in the middle of the " + size,
        fixed(page_down, 0) + " (" + fixed(page_down / (page_step * line), 2) + " per byte passed)",
        "", Verdict::none},
-      {"PgDn there, read and run by poll_input", std::to_string(command), "", Verdict::none},
-      {"from PgDn there to the next wait (two repaints)", std::to_string(key_turn), "",
-       Verdict::none},
+      {"PgDn there, beyond an idle turn", std::to_string(command), "", Verdict::none},
+      {"from PgDn there to the next wait" + std::string(seen_late ? " (two repaints)" : ""),
+       std::to_string(key_turn), "", Verdict::none},
   };
 }
 
@@ -106,12 +109,13 @@ Section instruction_figures() {
   s.figures.push_back(prepare_figure());
   for (auto& f : long_text_figures()) s.figures.push_back(std::move(f));
   s.notes = {
-      "Counted by a code hook over the program's segment. A turn runs from one DOS input-status "
-      "call that finds no key to the next; a single routine is called alone on the CPU engine, "
+      "Counted by a code hook over the program's segment. A turn runs from one stop of the "
+      "emulated PC for input to the next; a single routine is called alone on the CPU engine, "
       "on the memory that the copy's start-up left, and counted up to its return.",
-      "idle poll_input = idle turn - render_text - 3 (main_loop's two calls and its jump). A key "
-      "is read by the poll after the repaint already due, so the command's share of the turn "
-      "that reads it is that turn - idle turn - render_text - 3.",
+      "idle poll_input = idle turn - render_text - 3 (main_loop's two calls and its jump). A "
+      "command's cost is the turn that reads its key less an idle turn; where the PC stops after "
+      "the status call that found no key, the key is read one loop late, and that loop's "
+      "render_text and 3 are taken out too.",
       "A REP string instruction counts once per repetition, as the hook sees it.",
       "A page of lines of w characters and CR LF reads 22 (w + 2) bytes, and the 23rd line up to "
       "its 80th cell; it always writes 23 x 80 = 1840 cells.",
