@@ -48,6 +48,9 @@ std::string screen_json(const Snapshot& shot) {
   append_rows(out, "chars", shot, [](std::string& o, const std::uint8_t* cell) {
     append_json_char(o, cp437::glyph(cell[0]));
   });
+  // The character bytes as they are: "chars" shows byte 0 as a blank.
+  append_rows(out, "codes", shot,
+              [](std::string& o, const std::uint8_t* cell) { append_hex(o, cell[0]); });
   append_rows(out, "attrs", shot,
               [](std::string& o, const std::uint8_t* cell) { append_hex(o, cell[1]); });
   out += "  \"cursor\": [" + std::to_string(shot.cursor.row) + ", " +

@@ -77,8 +77,8 @@ TEST_F(ScreenFormat, JsonHasExactlyItsKeysAndShapes) {
   nlohmann::json json = nlohmann::json::parse(screen_json(shot));
   std::set<std::string> keys;
   for (auto& [key, value] : json.items()) keys.insert(key);
-  EXPECT_EQ(keys, (std::set<std::string>{"chars", "attrs", "cursor", "cursor_visible", "mode",
-                                         "ended", "palette", "border", "printer"}));
+  EXPECT_EQ(keys, (std::set<std::string>{"chars", "codes", "attrs", "cursor", "cursor_visible",
+                                         "mode", "ended", "palette", "border", "printer"}));
   ASSERT_EQ(json["chars"].size(), 25u);
   ASSERT_EQ(json["attrs"].size(), 25u);
   const auto lower_hex = [](const std::string& s) {
@@ -87,8 +87,11 @@ TEST_F(ScreenFormat, JsonHasExactlyItsKeysAndShapes) {
   for (int row = 0; row < 25; ++row) {
     EXPECT_EQ(code_points(json["chars"][row].get<std::string>()), 80u);
     EXPECT_TRUE(lower_hex(json["attrs"][row].get<std::string>())) << row;
+    EXPECT_TRUE(lower_hex(json["codes"][row].get<std::string>())) << row;
   }
   EXPECT_EQ(json["chars"][2].get<std::string>()[5], 'x');
+  EXPECT_EQ(json["codes"][2].get<std::string>().substr(10, 2), "78");
+  EXPECT_EQ(json["codes"][2].get<std::string>().substr(12, 2), "20");
   EXPECT_EQ(json["attrs"][2].get<std::string>().substr(10, 2), "ab");
   EXPECT_EQ(json["attrs"][2].get<std::string>().substr(12, 2), "07");
   EXPECT_EQ(json["cursor"], nlohmann::json::array({25, 0}));

@@ -116,19 +116,26 @@ INSTANTIATE_TEST_SUITE_P(
                        "at offset 1"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(EndStatesBlank, CharacterZeroUnderDosboxMatchesShotsBlank) {
+TEST(EndStates, CharacterZeroIsNotABlank) {
   EndState dosbox;
   dosbox.screen = blank_screen();
   dosbox.screen[cell(0, 11)] = 0;
   EndState shot = dosbox;
   shot.screen[cell(0, 11)] = ' ';
-  EXPECT_EQ(compare_end_states(dosbox, shot), "");
+  EXPECT_NE(compare_end_states(dosbox, shot), "");
 }
 
-std::string shot_json(const std::string& row0, const std::string& ended, int rows = 25) {
-  std::string json = "{\"chars\": [";
+std::string hex_blanks(int cells) {
+  std::string out;
+  for (int i = 0; i < cells; ++i) out += "20";
+  return out;
+}
+
+// A shot's JSON with row 0's character bytes given as hex, the rest blank.
+std::string shot_json(const std::string& row0_codes, const std::string& ended, int rows = 25) {
+  std::string json = "{\"codes\": [";
   for (int r = 0; r < rows; ++r)
-    json += std::string(r ? "," : "") + "\"" + (r == 0 ? row0 : std::string(80, ' ')) + "\"";
+    json += std::string(r ? "," : "") + "\"" + (r == 0 ? row0_codes : hex_blanks(80)) + "\"";
   json += "], \"attrs\": [";
   for (int r = 0; r < rows; ++r)
     json +=
@@ -138,15 +145,15 @@ std::string shot_json(const std::string& row0, const std::string& ended, int row
 }
 
 TEST(ShotJson, TellsAWaitingProgramFromAnEndedOne) {
-  EXPECT_TRUE(parse_shot_json(shot_json(std::string(80, ' '), "true")).ended);
-  EXPECT_FALSE(parse_shot_json(shot_json(std::string(80, ' '), "false")).ended);
+  EXPECT_TRUE(parse_shot_json(shot_json(hex_blanks(80), "true")).ended);
+  EXPECT_FALSE(parse_shot_json(shot_json(hex_blanks(80), "false")).ended);
 }
 
 TEST(ShotJson, GivesTheBytesOfTheCells) {
-  const EndState s = parse_shot_json(shot_json("╔é\\\"" + std::string(77, ' '), "true"));
+  const EndState s = parse_shot_json(shot_json("c98200" + hex_blanks(77), "true"));
   EXPECT_EQ(s.screen[cell(0, 0)], 0xC9);
   EXPECT_EQ(s.screen[cell(0, 1)], 0x82);
-  EXPECT_EQ(s.screen[cell(0, 2)], '"');
+  EXPECT_EQ(s.screen[cell(0, 2)], 0x00);
   EXPECT_EQ(s.screen[cell(0, 3)], ' ');
   EXPECT_EQ(s.screen[cell(0, 0) + 1], 0x4E);
   EXPECT_EQ(s.screen[cell(0, 1) + 1], 0x77);
@@ -168,10 +175,10 @@ TEST_P(ShotJsonRefused, Throws) { EXPECT_ANY_THROW(parse_shot_json(GetParam().js
 
 INSTANTIATE_TEST_SUITE_P(
     Bad, ShotJsonRefused,
-    ::testing::Values(BadJson{"ShortRow", shot_json(std::string(79, ' '), "true")},
-                      BadJson{"LongRow", shot_json(std::string(81, ' '), "true")},
-                      BadJson{"TwentyFourRows", shot_json(std::string(80, ' '), "true", 24)},
-                      BadJson{"NotAGlyph", shot_json("€" + std::string(79, ' '), "true")},
+    ::testing::Values(BadJson{"ShortRow", shot_json(hex_blanks(79), "true")},
+                      BadJson{"LongRow", shot_json(hex_blanks(81), "true")},
+                      BadJson{"TwentyFourRows", shot_json(hex_blanks(80), "true", 24)},
+                      BadJson{"NotHex", shot_json("zz" + hex_blanks(79), "true")},
                       BadJson{"NotJson", "mirald shot: QUILO.COM: crashed"}),
     [](const auto& info) { return info.param.name; });
 

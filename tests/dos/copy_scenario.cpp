@@ -42,12 +42,7 @@ std::string describe_file(const std::string& name, const DriveFiles& dosbox,
 }  // namespace
 
 std::string compare_end_states(const EndState& dosbox, const EndState& shot) {
-  // The shot's JSON shows character 0 as a blank, so DOSBox's 0 cells
-  // count as blanks too.
-  Video::Screen real = dosbox.screen;
-  for (std::size_t i = 0; i < real.size(); i += 2)
-    if (real[i] == 0) real[i] = 0x20;
-  std::string out = screen_diff(real, shot.screen, "DOSBox", "mirald shot");
+  std::string out = screen_diff(dosbox.screen, shot.screen, "DOSBox", "mirald shot");
   if (dosbox.cursor != shot.cursor)
     out += "cursor: DOSBox (" + std::to_string(dosbox.cursor.row) + ", " +
            std::to_string(dosbox.cursor.column) + "), mirald shot (" +
