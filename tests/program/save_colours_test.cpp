@@ -84,14 +84,19 @@ TEST(SaveColours, TheNextStartShowsTheSavedColours) {
 
 TEST(SaveColours, WithoutAColourCommandWritesTheStoredBytesBack) {
   CopyRun run(text, "");
+  // Spoil offsets 2 to 9 on disk: F3 puts the six bytes in memory at 3 to
+  // 8 and leaves their neighbours alone.
+  const char spoilt[] = "\x11\x22\x33\x44\x55\x66\x77\x88";
   {
-    // Spoil the colours on disk: F3 must put the ones in memory there.
     std::fstream file(run.dir() / "TEST.COM", std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(image::text_attr);
-    file.write("\x11\x22\x33\x44\x55\x66", 6);
+    file.seekp(2);
+    file.write(spoilt, 8);
   }
   run.more("F3");
-  EXPECT_EQ(program_file(run), run.copy());
+  auto expected = run.copy();
+  expected[2] = 0x11;
+  expected[9] = 0x88;
+  EXPECT_EQ(program_file(run), expected);
 }
 
 TEST(SaveColours, SavesTheColourBytesEvenWhenOutsideTheirRanges) {
