@@ -179,6 +179,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, ExtractNoAnswer,
                                          NoAnswer{"zero", "0"}, NoAnswer{"del", "Del"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The answer is read through DOS, whose break handling ends the program
+// on the spot: the question stays on the screen and the file as it was.
+TEST_F(ExtractExisting, CtrlCAtTheQuestionEndsTheProgram) {
+  run_.more("C-c");
+  EXPECT_TRUE(run_.ended());
+  EXPECT_EQ(run_.file("TEST.TXT"), old_content);
+  EXPECT_EQ(window_row(run_, 8), question_top);
+}
+
 TEST_F(ExtractExisting, ASecondF2AsksAgain) {
   run_.more("O x");
   ASSERT_FALSE(ready_shown(run_));

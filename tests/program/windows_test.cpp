@@ -343,5 +343,34 @@ INSTANTIATE_TEST_SUITE_P(Mice, HelpWithoutMouse,
                                          NoMouse{"copy_without_mouse", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// DOS's break handling runs in the status query that the wait makes with a
+// mouse; without one, the wait reads the BIOS alone and Ctrl-C is a key.
+struct BreakCase {
+  const char* name;
+  const char* key;
+  bool mouse;
+  bool ends;
+};
+
+class HelpBreak : public HelpWindow, public testing::WithParamInterface<BreakCase> {};
+
+TEST_P(HelpBreak, EndsTheProgramOnlyThroughDos) {
+  const auto& c = GetParam();
+  RunSetup setup;
+  setup.pc.mouse = c.mouse;
+  CopyRun run(busy_text, "F1", setup);
+  ASSERT_TRUE(help_shown(run));
+  run.more(c.key);
+  EXPECT_EQ(run.ended(), c.ends);
+  // Either way nothing is drawn: an ended program leaves the help window.
+  EXPECT_EQ(help_shown(run), c.ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HelpBreak,
+                         testing::Values(BreakCase{"ctrl_c_with_mouse", "C-c", true, true},
+                                         BreakCase{"ctrl_break_with_mouse", "C-Break", true, true},
+                                         BreakCase{"ctrl_c_without_mouse", "C-c", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace mirald::test
