@@ -84,6 +84,15 @@ TEST(Print, StartsAtTheTextStartWhateverTheView) {
   EXPECT_GT(run.top_line(), 1);
 }
 
+TEST(Print, TheTextLengthPlaysNoPart) {
+  CopyRun run(numbered_lines(10), "", printer_ready());
+  auto memory = run.pc().segment_memory();
+  memory[image::load_offset + image::text_length] = 3;
+  memory[image::load_offset + image::text_length + 1] = 0;
+  run.more("F4");
+  EXPECT_EQ(run.pc().printer().taken(), numbered_lines(10) + "\f");
+}
+
 TEST(Print, EverySecondF4PrintsTheWholeTextAgain) {
   CopyRun run("a\nb\nc\n", "F4 F4", printer_ready(2));
   EXPECT_EQ(run.pc().printer().taken(), "a\nb\f\nc\n\fa\nb\f\nc\n\f");
