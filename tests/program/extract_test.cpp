@@ -47,8 +47,7 @@ void make_read_only(const std::filesystem::path& file) {
 // The text as stored in the copy: `text_length` bytes from the start of
 // the text, which follows the program image.
 std::string stored_text(const CopyRun& run) {
-  using namespace maker;  // the program image, wherever its declaration lives
-  const std::size_t start = program_image.size();
+  const std::size_t start = maker::program_image.size();
   return std::string(run.copy().begin() + start,
                      run.copy().begin() + start + run.word(image::text_length));
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "program/core/image_layout.h"
 #include "tests/program/copy_run.h"
 
 namespace mirald::test {
