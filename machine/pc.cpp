@@ -171,9 +171,10 @@ Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts)
 }
 
 Pc::Impl::~Impl() {
-  // Flushing the translations first frees the code bitmaps that uc_close
-  // would leave behind.
-  uc_ctl_flush_tlb(uc);
+  // Dropping the translations first frees the code bitmaps that uc_close
+  // would leave behind. Only the mapped range: a full flush touches the
+  // whole translation buffer, a gigabyte and a tenth of a second per PC.
+  uc_ctl_remove_cache(uc, 0, memory_size);
   uc_close(uc);
 }
 
