@@ -1,0 +1,47 @@
+// What every fuzz target shares: libFuzzer's entry point, a check that
+// aborts so that the fuzzer keeps the input, and a capture of the standard
+// streams that the commands under test print on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace mirald::robust {
+
+// A failed property is a finding: abort, never exit().
+inline void check(bool holds, const char* property, const std::string& detail = {}) {
+  if (holds) return;
+  std::fprintf(stderr, "fuzz property broken: %s\n%s\n", property, detail.c_str());
+  std::abort();
+}
+
+// std::cout and std::cerr go to strings while it lives.
+class CapturedStreams {
+ public:
+  CapturedStreams()
+      : out_(std::cout.rdbuf(out_text_.rdbuf())), err_(std::cerr.rdbuf(err_text_.rdbuf())) {}
+  ~CapturedStreams() {
+    std::cout.rdbuf(out_);
+    std::cerr.rdbuf(err_);
+  }
+  CapturedStreams(const CapturedStreams&) = delete;
+  CapturedStreams& operator=(const CapturedStreams&) = delete;
+
+  std::string out() const { return out_text_.str(); }
+  std::string err() const { return err_text_.str(); }
+
+ private:
+  std::ostringstream out_text_;
+  std::ostringstream err_text_;
+  std::streambuf* out_;
+  std::streambuf* err_;
+};
+
+}  // namespace mirald::robust

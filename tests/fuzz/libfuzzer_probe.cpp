@@ -1,0 +1,5 @@
+// Links only where clang's libFuzzer is installed.
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }

@@ -1,0 +1,135 @@
+// Arbitrary bytes run as a copy on the emulated PC, with keys, mouse events
+// and printer states from the same input: the host survives, every run ends
+// within its budget, and the only files are plain 8.3 names in the copy's
+// own directory.
+//
+// Input: flags, image size (16 bits), the image, then events of two bytes
+// or more, one handed over each time the program stops.
+#include <array>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "machine/dos_names.h"
+#include "machine/pc.h"
+#include "tests/fuzz/fuzz_bytes.h"
+#include "tests/fuzz/fuzz_target.h"
+#include "tests/fuzz/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mirald::Button;
+using mirald::Key;
+using mirald::Pc;
+using mirald::Printer;
+using mirald::Stop;
+using mirald::robust::check;
+using mirald::robust::FuzzBytes;
+
+// Small enough that an input runs in milliseconds, large enough for the
+// real program to draw its screen and write a short text.
+constexpr std::uint64_t blocks_per_run = 2000;
+constexpr int max_runs = 32;
+
+// The keys that the program acts on, so that mutations reach its commands.
+constexpr std::array<Key, 24> command_keys = {{
+    {0x1B, 0x01}, {0x00, 0x3B}, {0x00, 0x3C}, {0x00, 0x3D}, {0x00, 0x3E}, {0x00, 0x3F},
+    {0x00, 0x40}, {0x00, 0x41}, {0x00, 0x42}, {0x00, 0x43}, {0x00, 0x44}, {0x00, 0x48},
+    {0x00, 0x50}, {0x00, 0x49}, {0x00, 0x51}, {0x00, 0x47}, {0x00, 0x4F}, {0x00, 0x76},
+    {0x00, 0x84}, {'O', 0x18},  {'N', 0x31},  {'o', 0x18},  {'n', 0x31},  {0x0D, 0x1C},
+}};
+
+constexpr std::array<std::uint8_t, 3> refusals = {Printer::time_out, Printer::io_error,
+                                                  Printer::out_of_paper};
+
+Button button(std::uint8_t b) { return static_cast<Button>(b % 3); }
+
+// Does one event to the PC; false when the input is used up.
+bool deliver(Pc& pc, FuzzBytes& in) {
+  if (in.empty()) return false;
+  const std::uint8_t kind = in.byte();
+  const std::uint8_t arg = in.byte();
+  switch (kind % 10) {
+    case 0:
+      pc.keyboard().push({arg, in.byte()});
+      break;
+    case 1:
+      pc.keyboard().push(command_keys[arg % command_keys.size()]);
+      break;
+    case 2:
+      pc.keyboard().push_break();
+      break;
+    case 3:
+      pc.mouse().press(button(arg));
+      break;
+    case 4:
+      pc.mouse().release(button(arg));
+      break;
+    case 5:
+      pc.mouse().move_rows(static_cast<std::int8_t>(arg));
+      break;
+    case 6:
+      pc.printer().set_selected(arg & 1);
+      break;
+    case 7:
+      pc.printer().refuse_next(arg % 8, refusals[(arg >> 3) % refusals.size()]);
+      break;
+    case 8:
+      pc.printer().set_out_of_paper(arg & 1);
+      break;
+    default:
+      break;  // the program runs on with nothing new
+  }
+  return true;
+}
+
+void check_files(const fs::path& root, const fs::path& dir, char drive) {
+  for (const auto& entry : fs::directory_iterator(root))
+    check(entry.path() == dir, "nothing appears beside the copy's directory",
+          entry.path().string());
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    check(entry.is_regular_file() && !entry.is_symlink(), "only plain files are made", name);
+    check(mirald::plain_dos_name(name, drive).error == 0, "every name is a plain 8.3 name", name);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzBytes in({data, size});
+  const std::uint8_t flags = in.byte();
+  const std::uint16_t image_size = in.word();
+  const auto image = in.bytes(image_size);
+
+  static const mirald::robust::ScratchDir root;
+  const fs::path dir = root.path() / "run";
+  fs::create_directory(dir);
+  mirald::PcOptions options;
+  options.mono = flags & 1;
+  options.mouse = flags & 2;
+  options.drive = static_cast<char>('A' + (flags >> 3) % 26);
+  options.dir = dir;
+  try {
+    Pc pc(image, options);
+    pc.printer().set_selected(flags & 4);
+    Stop stop = Stop::slice;
+    for (int run = 0; run < max_runs; ++run) {
+      stop = pc.run(blocks_per_run);
+      if (stop == Stop::ended || stop == Stop::crashed) break;
+      if (!deliver(pc, in)) break;
+    }
+    if (stop == Stop::ended) {
+      check(pc.ended() && pc.run(blocks_per_run) == Stop::ended, "an ended program stays ended");
+    } else if (stop == Stop::crashed) {
+      check(!pc.crash_message().empty(), "a crash says what happened");
+      check(pc.run(blocks_per_run) == Stop::crashed, "a crashed program stays crashed");
+    }
+  } catch (const std::invalid_argument&) {
+    check(image.size() > 0xFF00 - 0x100, "only an image too large for a segment is refused");
+  }
+  check_files(root.path(), dir, options.drive);
+  fs::remove_all(dir);
+  return 0;
+}
