@@ -1,0 +1,107 @@
+// Copies that never wait for input, and copies that crash: `mirald shot`
+// stops the first after its budget and reports the second, each with a
+// message and status 2, and never hangs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/shot.h"
+#include "tests/dos/subprocess.h"
+#include "tests/fuzz/scratch_dir.h"
+#include "tests/robustness/fault_copy.h"
+
+namespace mirald::robust {
+namespace {
+
+using testing::HasSubstr;
+
+struct BadStart {
+  const char* name;
+  Bytes code;           // put where the copy starts
+  const char* message;  // what shot says
+};
+
+std::ostream& operator<<(std::ostream& os, const BadStart& c) { return os << c.name; }
+
+const BadStart looping[] = {
+    {"jump_to_itself", {0xEB, 0xFE}, "ran 200000 blocks without waiting for input"},
+    {"video_calls_forever", {0xB4, 0x0F, 0xCD, 0x10, 0xEB, 0xFA}, "without waiting for input"},
+    {"printer_status_forever",
+     {0xB4, 0x02, 0x31, 0xD2, 0xCD, 0x17, 0xEB, 0xF8},
+     "without waiting for input"},
+    {"halt_forever", {0xF4, 0xEB, 0xFD}, "without waiting for input"},
+    {"count_down_a_long_way",
+     {0x66, 0x31, 0xC9, 0x66, 0x49, 0x75, 0xFC},
+     "without waiting for input"},
+};
+
+const BadStart crashing[] = {
+    {"invalid_opcode", {0x0F, 0x0B}, "the program crashed: invalid instruction at 1000:0"},
+    {"divide_by_zero", {0x31, 0xC0, 0xF6, 0xF0}, "the program crashed: divide error at 1000:0"},
+    {"jump_past_the_image",
+     {0xE9, 0x00, 0x80},
+     "the program crashed: memory access outside the PC's memory"},
+    {"far_jump_into_the_screen",
+     {0xEA, 0x00, 0x00, 0x00, 0xB8},
+     "the program crashed: memory access outside the PC's memory"},
+};
+
+class BadCopy : public testing::TestWithParam<BadStart> {
+ protected:
+  Bytes copy() const {
+    Bytes bytes = small_copy();
+    patch_start(bytes, GetParam().code);
+    return bytes;
+  }
+  ScratchDir dir_;
+};
+
+class Looping : public BadCopy {};
+
+TEST_P(Looping, IsStoppedByTheBudget) {
+  const Bytes bytes = copy();
+  auto pc = start(bytes, dir_.path());
+  const auto result = cli::run_script(*pc, {}, 200'000);
+  EXPECT_EQ(result.outcome, cli::ShotResult::Outcome::over_budget);
+  EXPECT_THAT(result.message, HasSubstr(GetParam().message));
+}
+
+TEST_P(Looping, ShotSaysSoAndFails) {
+  write_file(dir_.path() / "LOOP.COM", copy());
+  const auto result = dos_test::run_process(
+      {MIRALD_BINARY, "shot", (dir_.path() / "LOOP.COM").string(), "--budget", "200000"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_THAT(result.output, HasSubstr("LOOP.COM: the program ran 200000 blocks"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, Looping, testing::ValuesIn(looping),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Crashing : public BadCopy {};
+
+TEST_P(Crashing, ShotSaysWhereAndFails) {
+  write_file(dir_.path() / "CRASH.COM", copy());
+  const auto result =
+      dos_test::run_process({MIRALD_BINARY, "shot", (dir_.path() / "CRASH.COM").string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_THAT(result.output, HasSubstr("CRASH.COM: " + std::string(GetParam().message)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, Crashing, testing::ValuesIn(crashing),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The default budget stops a stuck copy too, without --budget.
+TEST(Budget, DefaultStopsAStuckCopy) {
+  ScratchDir dir;
+  Bytes bytes = small_copy();
+  patch_start(bytes, looping[0].code);
+  write_file(dir.path() / "LOOP.COM", bytes);
+  const auto result =
+      dos_test::run_process({MIRALD_BINARY, "shot", (dir.path() / "LOOP.COM").string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_THAT(result.output, HasSubstr("ran 50000000 blocks without waiting for input"));
+}
+
+}  // namespace
+}  // namespace mirald::robust
