@@ -80,7 +80,7 @@ TEST_P(Preparation, FillsShortTextsAndFindsTheLastPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Preparation,
-    testing::Values(PrepareCase{"no_lf", "no line end here", 2},
+    testing::Values(PrepareCase{"empty", "", 2}, PrepareCase{"no_lf", "no line end here", 2},
                     PrepareCase{"only_bare_lines", "\n\n\n", 2},
                     PrepareCase{"one_line", "only\r\n", 2},
                     PrepareCase{"five", numbered_lines(5), 2},
@@ -166,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MoveCase{"5_end_home", lines5, "End Home", 1, lines(1, 5), true},
                     MoveCase{"1_first", "only\r\n", "", 1, {"only"}, true},
                     MoveCase{"1_end", "only\r\n", "End", 2, {}, true},
+                    MoveCase{"empty_end", "", "End", 2, {}, true},
+                    MoveCase{"empty_end_home", "", "End Home", 1, {}, true},
                     MoveCase{"no_lf_first", "no line end", "", 1, {"no line end"}, true},
                     MoveCase{"no_lf_end", "no line end", "End", 2, {}, true},
                     MoveCase{
