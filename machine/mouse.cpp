@@ -53,6 +53,8 @@ void Mouse::reset() {
   releases_ = {};
 }
 
+std::uint64_t Mouse::position_sets() const { return position_sets_; }
+
 void Mouse::report(std::array<Transitions, 3>& table, Regs& regs) {
   regs.ax = static_cast<std::uint16_t>(held_);
   if (regs.bx >= table.size()) {
@@ -84,6 +86,7 @@ void Mouse::interrupt(Regs& regs) {
       regs.dx = static_cast<std::uint16_t>(y_);
       break;
     case 0x04:
+      ++position_sets_;
       x_ = std::clamp<int>(static_cast<std::int16_t>(regs.cx), 0, max_x);
       y_ = std::clamp<int>(static_cast<std::int16_t>(regs.dx), 0, max_y);
       break;

@@ -23,6 +23,8 @@ class Mouse {
   int x() const;
   int y() const;
   int buttons() const;  // bit 0 left, bit 1 right, bit 2 middle
+  // How often the program has set the pointer's position (function 04h).
+  std::uint64_t position_sets() const;
 
   struct Regs {
     std::uint16_t ax, bx, cx, dx;
@@ -39,6 +41,7 @@ class Mouse {
   bool installed_;
   int x_ = 0, y_ = 0;
   int held_ = 0;
+  std::uint64_t position_sets_ = 0;
   std::array<Transitions, 3> presses_{};
   std::array<Transitions, 3> releases_{};
   void reset();

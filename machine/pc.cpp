@@ -78,6 +78,7 @@ struct Pc::Impl {
   bool crashed = false;
   std::string crash_message;
   std::uint64_t blocks = 0;
+  bool idle_after_status = false;  // a status query found no key
   std::uint64_t budget = 0;
   std::uint64_t instructions = 0;
 
@@ -93,6 +94,7 @@ struct Pc::Impl {
   void back_up_over_int();
   void crash(const std::string& what);
   bool software_interrupt(std::uint32_t intno);
+  bool input_query(std::uint32_t intno);
 
   void interrupt(std::uint32_t intno);
   void dos();
@@ -229,6 +231,21 @@ bool Pc::Impl::software_interrupt(std::uint32_t intno) {
   return false;
 }
 
+// A call that reads the keyboard or the mouse; setting the pointer is not.
+bool Pc::Impl::input_query(std::uint32_t intno) {
+  const std::uint16_t ax = reg16(UC_X86_REG_AX);
+  switch (intno) {
+    case 0x16:
+      return true;
+    case 0x21:
+      return high(ax) == 0x08 || high(ax) == 0x0B;
+    case 0x33:
+      return ax != 0x04;
+    default:
+      return false;
+  }
+}
+
 void Pc::Impl::interrupt(std::uint32_t intno) {
   // Vector 0 leads to DOS's divide-overflow exit, whether a fault or an INT
   // got there; that also settles an INT 0 just before a faulting divide.
@@ -236,6 +253,10 @@ void Pc::Impl::interrupt(std::uint32_t intno) {
     const char* name = exception_name(intno);
     crash(name ? name : "CPU exception " + std::to_string(intno));
     return stop(Reason::crashed);
+  }
+  if (idle_after_status && input_query(intno)) {
+    idle_after_status = false;
+    return back_up_over_int();
   }
   switch (intno) {
     case 0x10:
@@ -285,7 +306,10 @@ void Pc::Impl::dos() {
     case 0x0B: {
       const auto result = console.status(al);
       answer(result);
-      if (result == DosConsole::Result::no_key) stop(Reason::waiting);
+      // Idle: the program waits at its next look at the keyboard or mouse,
+      // after what it does on finding nothing (such as recentring the
+      // pointer), so that input given then is what that look sees.
+      if (result == DosConsole::Result::no_key) idle_after_status = true;
       return;
     }
     case 0x19:

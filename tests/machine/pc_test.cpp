@@ -118,13 +118,16 @@ Code status_loop() {
   return code;
 }
 
-TEST_F(PcWaiting, StatusWithoutAKeyStopsAfterTheCall) {
+// A status call that finds no key lets the program go on with what it does
+// then; the run waits at its next look at the keyboard, which is made again
+// on resuming, so input given at the wait is what that look sees.
+TEST_F(PcWaiting, StatusWithoutAKeyWaitsAtTheNextLook) {
   auto pc = load(status_loop());
   EXPECT_EQ(pc->run(100000), Stop::waiting);
   EXPECT_EQ(word(*pc, results) & 0xFF, 0);
-  EXPECT_EQ(word(*pc, results + 2), 0);  // stopped right after the INT
+  EXPECT_EQ(word(*pc, results + 2), 1);  // on past the empty answer, stopped at the next call
   EXPECT_EQ(pc->run(100000), Stop::waiting);
-  EXPECT_EQ(word(*pc, results + 2), 1);
+  EXPECT_EQ(word(*pc, results + 2), 2);
   pc->keyboard().push({'a', 0x1E});
   EXPECT_EQ(pc->run(100000), Stop::ended);
   EXPECT_EQ(word(*pc, results) & 0xFF, 0xFF);

@@ -46,18 +46,12 @@ void set_top(CopyRun& run, std::uint16_t position) {
 
 bool help_window_shown(const CopyRun& run) { return run.ch(2, 20) == 0xC9; }
 
-// A run stops on the idle status query, before that poll recentres the
-// pointer; what the user does there would be undone. This runs the copy on
-// past the recentring, lets `act` play the user, then on to the next wait,
-// so that the next poll sees what `act` did.
+// A run waits after the idle poll has recentred the pointer, just before
+// the next poll's first look at the mouse: `act` plays the user there, and
+// that poll sees what it did.
 void between_polls(CopyRun& run, const std::function<void(Pc&)>& act) {
-  Pc& pc = run.pc();
-  set_pointer_y(pc, 100);
-  for (int slices = 0; pc.mouse().y() != rest_y; ++slices) {
-    ASSERT_LT(slices, 1000) << "the pointer was not recentred";
-    ASSERT_EQ(pc.run(2), Stop::slice);
-  }
-  act(pc);
+  ASSERT_EQ(run.pc().mouse().y(), rest_y);
+  act(run.pc());
   run.more("");
 }
 
@@ -202,25 +196,36 @@ TEST(Chords, MiddleAloneOpensTheHelpAndItsReleaseClosesIt) {
 struct BandCase {
   int y;
   int line;
-  int y_after;
+  bool steps;  // a line step, which recentres the pointer itself
 };
+
+// The pointer sets between two waits: the idle poll's, and a line step's.
+std::uint64_t sets_until_next_wait(CopyRun& run, const std::function<void(Pc&)>& act) {
+  std::uint64_t before = 0;
+  between_polls(run, [&](Pc& pc) {
+    act(pc);
+    before = pc.mouse().position_sets();
+  });
+  return run.pc().mouse().position_sets() - before;
+}
 
 class Band : public testing::TestWithParam<BandCase> {};
 
 TEST_P(Band, StepsOneLineOnlyOutsideEightToSixteen) {
   const auto& c = GetParam();
   CopyRun run(text, middle);
-  between_polls(run, [&](Pc& pc) { set_pointer_y(pc, c.y); });
+  const auto sets = sets_until_next_wait(run, [&](Pc& pc) { set_pointer_y(pc, c.y); });
   EXPECT_EQ(run.top_line(), c.line);
-  EXPECT_EQ(run.pc().mouse().y(), c.y_after);
+  EXPECT_EQ(sets, c.steps ? 2u : 1u);
+  EXPECT_EQ(run.pc().mouse().y(), rest_y);
 }
 
 // From the rest at 16 a row down leaves the band, a row up (to 8) does not.
 INSTANTIATE_TEST_SUITE_P(Positions, Band,
-                         testing::Values(BandCase{0, 44, rest_y}, BandCase{7, 44, rest_y},
-                                         BandCase{8, 45, 8}, BandCase{12, 45, 12},
-                                         BandCase{16, 45, 16}, BandCase{17, 46, rest_y},
-                                         BandCase{24, 46, rest_y}, BandCase{199, 46, rest_y}),
+                         testing::Values(BandCase{0, 44, true}, BandCase{7, 44, true},
+                                         BandCase{8, 45, false}, BandCase{12, 45, false},
+                                         BandCase{16, 45, false}, BandCase{17, 46, true},
+                                         BandCase{24, 46, true}, BandCase{199, 46, true}),
                          [](const auto& info) { return "y_" + std::to_string(info.param.y); });
 
 TEST(Band, MotionAtTheBoundsLeavesTopInPlace) {
@@ -240,9 +245,6 @@ struct ScriptedMove {
 class ScriptedMotion : public testing::TestWithParam<ScriptedMove> {};
 
 TEST_P(ScriptedMotion, StepsOneLinePerMoveOutOfTheBand) {
-  GTEST_SKIP() << "emulated PC fault: a run stops at the idle status query (INT 21h 0Bh), "
-                  "before that poll recentres the pointer, so a move:N token is undone before "
-                  "any poll sees it";
   CopyRun run(text, GetParam().script);
   EXPECT_EQ(run.top_line(), GetParam().line);
 }
@@ -263,16 +265,17 @@ struct RecentreCase {
 class Recentring : public testing::TestWithParam<RecentreCase> {};
 
 // With the pointer inside the band but off its rest, only the one-line
-// steps put it back before the next idle poll.
+// steps put it back themselves; every other command leaves it to the next
+// idle poll.
 TEST_P(Recentring, FollowsOnlyTheLineSteps) {
   const auto& c = GetParam();
   CopyRun run(text, middle);
-  between_polls(run, [&](Pc& pc) {
+  const auto sets = sets_until_next_wait(run, [&](Pc& pc) {
     set_pointer_y(pc, 12);
     c.act(pc);
   });
   ASSERT_FALSE(run.ended());
-  EXPECT_EQ(run.pc().mouse().y(), c.recentres ? rest_y : 12);
+  EXPECT_EQ(sets, c.recentres ? 2u : 1u);
 }
 
 std::function<void(Pc&)> key(const char* name) {

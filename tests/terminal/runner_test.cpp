@@ -132,6 +132,8 @@ TEST_F(Runner, ShowsTheScreenAndEndsWhenTheProgramDoes) {
   EXPECT_EQ(status(), 0);
   EXPECT_TRUE(pty_.modes_as_at_start());
   // The last screen is left on the normal screen, after the alternate one.
+  // The reader thread may still be catching up with the runner's last bytes.
+  ASSERT_TRUE(pty_.wait_for("\x1b[?1049l"));
   const std::string out = pty_.output();
   const auto left = out.rfind("\x1b[?1049l");
   ASSERT_NE(left, std::string::npos);
@@ -145,7 +147,7 @@ TEST_F(Runner, CtrlBackslashEndsACopyThatNeverWaits) {
   EXPECT_EQ(status(), 0);
   EXPECT_EQ(waits_, 0);
   EXPECT_TRUE(pty_.modes_as_at_start());
-  EXPECT_NE(pty_.output().find("\x1b[?1049l"), std::string::npos);
+  EXPECT_TRUE(pty_.wait_for("\x1b[?1049l"));
 }
 
 TEST_F(Runner, CtrlBackslashEndsAWaitingCopy) {
