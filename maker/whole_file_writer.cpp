@@ -43,7 +43,11 @@ int write_all(int fd, std::span<const std::uint8_t> bytes) {
 void write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   const std::filesystem::path directory =
       path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  const std::string name = (directory / ("." + path.filename().string() + ".XXXXXX")).string();
+  // Built up in steps: GCC 12 at -O3 misreports the one-expression form.
+  std::string leaf = ".";
+  leaf += path.filename().string();
+  leaf += ".XXXXXX";
+  const std::string name = (directory / leaf).string();
   std::vector<char> pattern(name.begin(), name.end());
   pattern.push_back('\0');
   const int fd = ::mkstemp(pattern.data());
