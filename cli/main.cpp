@@ -19,7 +19,7 @@ constexpr const char* usage =
     "shot and run take --help; see mirald(1).\n";
 
 // `mirald COPY.COM` runs the copy: a first word that is a file, or looks
-// like a file name, is a copy rather than a command.
+// like a file name, is a copy rather than a command, and so is an option.
 bool names_a_copy(const std::string& word) {
   std::error_code error;
   return word.find_first_of("./") != std::string::npos ||
@@ -42,7 +42,8 @@ int dispatch(const std::vector<std::string>& args) {
   if (command == "info") return info_command(rest);
   if (command == "shot") return shot_command(rest);
   if (command == "run") return run_command(rest);
-  if (!command.starts_with("-") && names_a_copy(command)) return run_command(args);
+  // `mirald --mono COPY.COM` as well as `mirald COPY.COM --mono`.
+  if (command.starts_with("--") || names_a_copy(command)) return run_command(args);
   std::cerr << "mirald: unknown command '" << command << "'\n" << usage;
   return 2;
 }
