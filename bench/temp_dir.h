@@ -2,21 +2,10 @@
 // it when the run is over.
 #pragma once
 
-#include <filesystem>
+#include "tests/support/temp_dir.h"
 
 namespace mirald::bench {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = mirald::test::TempDir;
 
 }  // namespace mirald::bench

@@ -1,22 +1,10 @@
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
+// A fresh directory for one DOSBox or shot run, removed with everything in it.
 #pragma once
 
-#include <filesystem>
+#include "tests/support/temp_dir.h"
 
 namespace mirald::dos_test {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = mirald::test::TempDir;
 
 }  // namespace mirald::dos_test

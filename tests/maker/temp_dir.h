@@ -1,29 +1,16 @@
-// A fresh directory for one test, removed with everything in it afterwards.
+// A fresh directory for one test, and the files the tests read and write.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <span>
-#include <string>
+#include <string_view>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace mirald::maker::test {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  // The names of the entries, sorted.
-  std::vector<std::string> entries() const;
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = mirald::test::TempDir;
 
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path);

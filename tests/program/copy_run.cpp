@@ -11,16 +11,6 @@
 #include "program/core/image_layout.h"
 
 namespace mirald::test {
-namespace {
-
-std::filesystem::path make_temp_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "mirald-run-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-}  // namespace
-
 maker::CopyOptions Setup::default_copy() {
   maker::CopyOptions options;
   options.program_name = "TEST.COM";
@@ -30,25 +20,18 @@ maker::CopyOptions Setup::default_copy() {
   return options;
 }
 
-CopyRun::CopyRun(std::string_view text, std::string_view script, Setup setup)
-    : dir_(make_temp_dir()) {
+CopyRun::CopyRun(std::string_view text, std::string_view script, Setup setup) {
   std::vector<std::uint8_t> bytes(text.begin(), text.end());
   copy_ = maker::make_copy(bytes, setup.copy).bytes;
   text_start_ = static_cast<std::uint16_t>(maker::program_image.size() + image::load_offset);
   if (setup.write_program_file) {
-    std::ofstream out(dir_ / setup.copy.program_name, std::ios::binary);
+    std::ofstream out(dir_.path() / setup.copy.program_name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(copy_.data()), std::streamsize(copy_.size()));
   }
-  setup.pc.dir = dir_;
+  setup.pc.dir = dir_.path();
   pc_ = std::make_unique<Pc>(copy_, setup.pc);
   if (setup.prepare) setup.prepare(*pc_);
   more(script);
-}
-
-CopyRun::~CopyRun() {
-  pc_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
 }
 
 void CopyRun::more(std::string_view script) {
@@ -91,12 +74,12 @@ int CopyRun::top_line() const {
 }
 
 std::string CopyRun::file(const std::string& name) const {
-  std::ifstream in(dir_ / name, std::ios::binary);
+  std::ifstream in(dir_.path() / name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
 bool CopyRun::has_file(const std::string& name) const {
-  return std::filesystem::exists(dir_ / name);
+  return std::filesystem::exists(dir_.path() / name);
 }
 
 std::string numbered_lines(int count) {

@@ -14,6 +14,7 @@
 #include "cli/shot.h"
 #include "machine/pc.h"
 #include "maker/copy_options.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 
@@ -35,7 +36,6 @@ class CopyRun {
  public:
   // `text` is taken as code page 437 bytes, line ends as they are.
   CopyRun(std::string_view text, std::string_view script, Setup setup = {});
-  ~CopyRun();
 
   // Delivers more tokens and runs until the program waits again.
   void more(std::string_view script);
@@ -43,7 +43,7 @@ class CopyRun {
   Pc& pc() { return *pc_; }
   const cli::ShotResult& result() const { return result_; }
   bool ended() const { return pc_->ended(); }
-  const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& dir() const { return dir_.path(); }
   const std::vector<std::uint8_t>& copy() const { return copy_; }
 
   // The 80 character bytes of a screen row, and cells.
@@ -62,7 +62,7 @@ class CopyRun {
   bool has_file(const std::string& name) const;
 
  private:
-  std::filesystem::path dir_;
+  TempDir dir_;
   std::vector<std::uint8_t> copy_;
   std::unique_ptr<Pc> pc_;
   cli::ShotResult result_;

@@ -1,0 +1,32 @@
+// A fresh directory under the system's temporary directory for one test or
+// benchmark run, removed with everything in it when the object goes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirald::test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+  // Writes `bytes` to the file `name` inside, and gives its path.
+  std::filesystem::path write(std::string_view name, std::string_view bytes) const;
+  static std::string read(const std::filesystem::path& file);
+  // The names of the entries, sorted.
+  std::vector<std::string> entries() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace mirald::test
