@@ -19,9 +19,9 @@ enum class Verdict { not_a_copy, unsound, sound };
 Verdict read_verdict(std::span<const std::uint8_t> bytes) {
   try {
     const mirald::maker::CopyDescription d = mirald::maker::read_copy(bytes);
-    if (d.text_start) {
-      check(*d.text_start + d.text_length <= bytes.size(), "the text lies inside the file");
-    }
+    // The text may run past the end (a fault the reader names), but it
+    // starts inside the file.
+    if (d.text_start) check(*d.text_start <= bytes.size(), "the text starts inside the file");
     check(d.sound() == d.faults.empty(), "sound means no faults");
     for (const std::string& fault : d.faults) check(!fault.empty(), "every fault says something");
     return d.sound() ? Verdict::sound : Verdict::unsound;

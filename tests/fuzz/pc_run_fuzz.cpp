@@ -5,6 +5,7 @@
 //
 // Input: flags, image size (16 bits), the image, then events of two bytes
 // or more, one handed over each time the program stops.
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <stdexcept>
@@ -113,6 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.dir = dir;
   try {
     Pc pc(image, options);
+    // Past the image, HLT rather than zeros: zeros run as writes over the
+    // very code being run, which Unicorn translates again at each
+    // instruction, seconds per input for nothing new.
+    const auto memory = pc.segment_memory();
+    std::fill(memory.begin() + 0x100 + static_cast<std::ptrdiff_t>(image.size()), memory.end(),
+              0xF4);
     pc.printer().set_selected(flags & 4);
     Stop stop = Stop::slice;
     for (int run = 0; run < max_runs; ++run) {
