@@ -15,17 +15,19 @@ bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= '
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool name_char(char c) {
+bool all_name_chars(std::string_view part) {
+  return std::all_of(part.begin(), part.end(), dos_name_char);
+}
+
+}  // namespace
+
+bool dos_name_char(char c) {
   constexpr std::string_view punctuation = "!#$%&'()-@^_`{}~";
   return ascii_letter(c) || (c >= '0' && c <= '9') || punctuation.find(c) != std::string_view::npos;
 }
 
-bool all_name_chars(std::string_view part) {
-  return std::all_of(part.begin(), part.end(), name_char);
-}
-
 // DOS opens these devices whatever the extension, in every directory.
-bool device(std::string_view base) {
+bool dos_device_name(std::string_view base) {
   std::string up(base);
   std::transform(up.begin(), up.end(), up.begin(), upper);
   constexpr std::array<std::string_view, 5> plain = {"CON", "PRN", "NUL", "AUX", "CLOCK$"};
@@ -33,8 +35,6 @@ bool device(std::string_view base) {
   return up.size() == 4 && (up.starts_with("COM") || up.starts_with("LPT")) && up[3] >= '1' &&
          up[3] <= '9';
 }
-
-}  // namespace
 
 PlainName plain_dos_name(std::string_view path, char drive) {
   if (path.size() >= 2 && path[1] == ':') {
@@ -47,7 +47,7 @@ PlainName plain_dos_name(std::string_view path, char drive) {
   const std::string_view ext = dot == std::string_view::npos ? "" : path.substr(dot + 1);
   const bool shape_ok = !base.empty() && base.size() <= 8 &&
                         (dot == std::string_view::npos || (!ext.empty() && ext.size() <= 3));
-  if (!shape_ok || !all_name_chars(base) || !all_name_chars(ext) || device(base)) {
+  if (!shape_ok || !all_name_chars(base) || !all_name_chars(ext) || dos_device_name(base)) {
     return {{}, path_not_found};
   }
   return {std::string(path), 0};

@@ -15,4 +15,11 @@ struct PlainName {
 
 PlainName plain_dos_name(std::string_view path, char drive);
 
+// A character that DOS allows in a file name: letters, digits and its
+// punctuation.
+bool dos_name_char(char c);
+
+// A device that DOS opens under this name part, whatever the extension.
+bool dos_device_name(std::string_view base);
+
 }  // namespace mirald

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
+#include "machine/dos_names.h"
 #include "maker/make_error.h"
 
 namespace mirald::maker {
@@ -11,25 +11,12 @@ namespace {
 
 constexpr std::size_t max_base = 8;
 constexpr std::size_t max_extension = 3;
-constexpr std::string_view punctuation = "!#$%&'()-@^_`{}~";
-
-bool allowed(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u < 0x80 && std::isalnum(u)) || punctuation.find(c) != std::string_view::npos;
-}
 
 std::string upper(std::string_view s) {
   std::string out(s);
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
-}
-
-bool is_device(std::string_view base) {
-  const std::string b = upper(base);
-  if (b == "CON" || b == "PRN" || b == "AUX" || b == "NUL") return true;
-  return b.size() == 4 && (b.starts_with("COM") || b.starts_with("LPT")) && b[3] >= '1' &&
-         b[3] <= '9';
 }
 
 std::optional<std::string> part_fault(std::string_view part, std::string_view what,
@@ -39,7 +26,7 @@ std::optional<std::string> part_fault(std::string_view part, std::string_view wh
     return "its " + std::string(what) + " has more than " + std::to_string(limit) + " characters";
   for (const char c : part) {
     if (c == '/' || c == '\\' || c == ':') return "it holds a drive or directory";
-    if (!allowed(c)) {
+    if (!dos_name_char(c)) {
       const auto u = static_cast<unsigned char>(c);
       if (u < 0x20 || u >= 0x7F) return "it holds a character that DOS does not allow in a name";
       return "it holds '" + std::string(1, c) + "', which DOS does not allow in a name";
@@ -62,7 +49,7 @@ std::optional<std::string> dos_name_fault(std::string_view name) {
     if (extension.find('.') != std::string_view::npos) return "it holds more than one dot";
     if (auto fault = part_fault(extension, "extension", max_extension)) return fault;
   }
-  if (is_device(base)) return upper(base) + " is a DOS device";
+  if (dos_device_name(base)) return upper(base) + " is a DOS device";
   return std::nullopt;
 }
 

@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"CON", "DOS device"}, Refused{"prn.txt", "PRN is a DOS device"},
                     Refused{"Aux", "DOS device"}, Refused{"NUL.COM", "DOS device"},
                     Refused{"COM1", "DOS device"}, Refused{"com9.txt", "DOS device"},
-                    Refused{"LPT1", "DOS device"}, Refused{"LPT3.DOC", "DOS device"}));
+                    Refused{"LPT1", "DOS device"}, Refused{"LPT3.DOC", "DOS device"},
+                    Refused{"CLOCK$", "DOS device"}));
 
 struct Program {
   const char* name;
