@@ -435,6 +435,10 @@ Stop Pc::run(std::uint64_t max_blocks) {
   m.reason = Impl::Reason::none;
   m.blocks = 0;
   m.budget = max_blocks;
+  // Translations from an earlier run are dropped: a program that keeps
+  // writing over the code it runs can otherwise drive Unicorn 2.0.1's
+  // page-invalidation bookkeeping into a crash of the host.
+  uc_ctl_remove_cache(m.uc, 0, memory_size);
   const std::uint64_t begin = std::uint64_t{m.reg16(UC_X86_REG_CS)} * 16 + m.reg32(UC_X86_REG_EIP);
   const uc_err err = uc_emu_start(m.uc, begin, ~std::uint64_t{0}, 0, 0);
   if (m.reason == Impl::Reason::crashed) return Stop::crashed;

@@ -358,6 +358,21 @@ TEST_F(PcLoad, SurvivesRandomImages) {
   }
 }
 
+// A jump into the zeros after the image runs `add [bx+si], al` over and over,
+// writing into pages that hold translated code: Unicorn 2.0.1 crashed the
+// host in its page bookkeeping on such a storm.
+TEST_F(PcLoad, SurvivesACopyThatWritesOverItsOwnCode) {
+  const std::vector<std::uint8_t> image = {0xE9, 0xE9};
+  PcOptions o = options();
+  o.mouse = false;
+  Pc pc(image, o);
+  for (int i = 0; i < 2; ++i) {
+    const Stop s = pc.run(2000);
+    if (s == Stop::crashed) break;
+    ASSERT_EQ(s, Stop::slice);
+  }
+}
+
 using PcRouting = PcHarness;
 
 TEST_F(PcRouting, AbsentVectorsAndUnknownFunctionsLeaveRegistersAlone) {
