@@ -439,8 +439,14 @@ Stop Pc::run(std::uint64_t max_blocks) {
   // writing over the code it runs can otherwise drive Unicorn 2.0.1's
   // page-invalidation bookkeeping into a crash of the host.
   uc_ctl_remove_cache(m.uc, 0, memory_size);
-  const std::uint64_t begin = std::uint64_t{m.reg16(UC_X86_REG_CS)} * 16 + m.reg32(UC_X86_REG_EIP);
-  const uc_err err = uc_emu_start(m.uc, begin, ~std::uint64_t{0}, 0, 0);
+  // A HLT stops the engine with no reason of ours: on a PC the next timer
+  // tick wakes the CPU, so the program goes on within the same budget.
+  uc_err err;
+  do {
+    const std::uint64_t begin =
+        std::uint64_t{m.reg16(UC_X86_REG_CS)} * 16 + m.reg32(UC_X86_REG_EIP);
+    err = uc_emu_start(m.uc, begin, ~std::uint64_t{0}, 0, 0);
+  } while (err == UC_ERR_OK && m.reason == Impl::Reason::none && m.blocks < m.budget);
   if (m.reason == Impl::Reason::crashed) return Stop::crashed;
   if (err != UC_ERR_OK) {
     switch (err) {
@@ -464,7 +470,7 @@ Stop Pc::run(std::uint64_t max_blocks) {
     case Impl::Reason::ended:
       return Stop::ended;
     default:
-      // The budget, or a HLT: the program gives up the rest of its slice.
+      // The budget is spent.
       return Stop::slice;
   }
 }

@@ -284,13 +284,18 @@ TEST_F(PcBudget, ASlicedRunResumesWhereItStopped) {
   EXPECT_GT(slices, 100);
 }
 
-TEST_F(PcBudget, AHaltGivesUpTheSlice) {
+// A HLT waits for the next interrupt, which on a PC always comes: the
+// program goes on within the same run, and only a loop of them spends the
+// budget.
+TEST_F(PcBudget, AHaltLetsTheProgramGoOn) {
   Code code;
   code.bytes({0xF4}).increment(results).exit();
   auto pc = load(code);
-  EXPECT_EQ(pc->run(100000), Stop::slice);
   EXPECT_EQ(pc->run(100000), Stop::ended);
   EXPECT_EQ(word(*pc, results), 1);
+  Code loop;
+  loop.bytes({0xF4, 0xEB, 0xFD});  // hlt; jmp back to it
+  EXPECT_EQ(load(loop)->run(1000), Stop::slice);
 }
 
 TEST_F(PcBudget, CountsTheInstructionsOfTheProgram) {
