@@ -2,9 +2,11 @@
 
 #include <unicorn/unicorn.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "machine/dos_console.h"
@@ -80,6 +82,8 @@ struct Pc::Impl {
   std::uint64_t blocks = 0;
   bool idle_after_status = false;  // a status query found no key
   std::uint64_t budget = 0;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  std::uint64_t code_base = 0;  // CS * 16 as last read
   std::uint64_t instructions = 0;
 
   Impl(std::span<const std::uint8_t> image, PcOptions opts);
@@ -413,9 +417,23 @@ void Pc::Impl::on_interrupt(uc_engine*, std::uint32_t intno, void* self) {
   static_cast<Impl*>(self)->interrupt(intno);
 }
 
-void Pc::Impl::on_block(uc_engine*, std::uint64_t, std::uint32_t, void* self) {
+void Pc::Impl::on_block(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
   auto* impl = static_cast<Impl*>(self);
-  if (++impl->blocks >= impl->budget) impl->stop(Reason::slice);
+  // Unicorn lets IP run on past FFFFh, where a run resumed later would wrap
+  // it: code that runs off the end of its segment is a crash. CS is read
+  // again only when a block lies outside the segment last seen.
+  if (address - impl->code_base > 0xFFFF) {
+    impl->code_base = std::uint64_t{impl->reg16(UC_X86_REG_CS)} * 16;
+    if (address - impl->code_base > 0xFFFF) {
+      impl->crash("the code ran past the end of its 64 KB segment");
+      return impl->stop(Reason::crashed);
+    }
+  }
+  if (++impl->blocks >= impl->budget) return impl->stop(Reason::slice);
+  // The clock is read every few blocks only: a hook runs at every block.
+  if (impl->deadline && (impl->blocks & 15) == 0 &&
+      std::chrono::steady_clock::now() >= *impl->deadline)
+    impl->stop(Reason::slice);
 }
 
 void Pc::Impl::on_code(uc_engine*, std::uint64_t, std::uint32_t, void* self) {
@@ -427,7 +445,7 @@ Pc::Pc(std::span<const std::uint8_t> image, PcOptions options)
 
 Pc::~Pc() = default;
 
-Stop Pc::run(std::uint64_t max_blocks) {
+Stop Pc::run(std::uint64_t max_blocks, std::chrono::steady_clock::duration max_time) {
   Impl& m = *impl_;
   if (m.ended) return Stop::ended;
   if (m.crashed) return Stop::crashed;
@@ -435,6 +453,8 @@ Stop Pc::run(std::uint64_t max_blocks) {
   m.reason = Impl::Reason::none;
   m.blocks = 0;
   m.budget = max_blocks;
+  m.deadline.reset();
+  if (max_time > max_time.zero()) m.deadline = std::chrono::steady_clock::now() + max_time;
   // Translations from an earlier run are dropped: a program that keeps
   // writing over the code it runs can otherwise drive Unicorn 2.0.1's
   // page-invalidation bookkeeping into a crash of the host.

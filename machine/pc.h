@@ -5,6 +5,7 @@
 // the chosen directory and a copy that never waits is stopped by a budget.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -46,8 +47,11 @@ class Pc {
   Pc& operator=(const Pc&) = delete;
 
   // Runs until the program waits for input, ends, crashes, or has run
-  // `max_blocks` basic blocks. After `ended` or `crashed` it returns at once.
-  Stop run(std::uint64_t max_blocks);
+  // `max_blocks` basic blocks or, when given, for `max_time`: a block can
+  // take long when the program keeps rewriting its own code. After `ended`
+  // or `crashed` it returns at once.
+  Stop run(std::uint64_t max_blocks, std::chrono::steady_clock::duration max_time =
+                                         std::chrono::steady_clock::duration::zero());
 
   bool ended() const;
   const std::string& crash_message() const;

@@ -29,6 +29,9 @@ using Clock = std::chrono::steady_clock;
 // Small enough that Ctrl-\ and signals are seen within milliseconds even
 // when the copy never waits for input.
 constexpr std::uint64_t slice_blocks = 100'000;
+// And a bound in time, so that the terminal is looked at often whatever
+// the program does.
+constexpr auto slice_time = std::chrono::milliseconds(20);
 // A lone ESC is the Esc key when nothing follows it within this time.
 constexpr auto escape_wait = std::chrono::milliseconds(50);
 
@@ -87,7 +90,7 @@ int Session::run() {
   for (;;) {
     while (too_small_)
       if (auto status = pump(escape_timeout())) return *status;
-    const Stop stop = pc_.run(slice_blocks);
+    const Stop stop = pc_.run(slice_blocks, slice_time);
     refresh();
     switch (stop) {
       case Stop::ended:

@@ -161,7 +161,7 @@ const Crash crashes[] = {
     {"jump_past_the_image_at_start",
      {0xE9, 0x00, 0x80},
      false,
-     "mirald: the program crashed: memory access outside the PC's memory"},
+     "mirald: the program crashed: the code ran past the end of its 64 KB segment"},
     {"invalid_opcode_on_f1",
      {0x0F, 0x0B},
      true,

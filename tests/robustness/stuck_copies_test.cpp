@@ -41,10 +41,10 @@ const BadStart crashing[] = {
     {"divide_by_zero", {0x31, 0xC0, 0xF6, 0xF0}, "the program crashed: divide error at 1000:0"},
     {"jump_past_the_image",
      {0xE9, 0x00, 0x80},
-     "the program crashed: memory access outside the PC's memory"},
+     "the program crashed: the code ran past the end of its 64 KB segment"},
     {"far_jump_into_the_screen",
      {0xEA, 0x00, 0x00, 0x00, 0xB8},
-     "the program crashed: memory access outside the PC's memory"},
+     "the program crashed: the code ran past the end of its 64 KB segment"},
 };
 
 class BadCopy : public testing::TestWithParam<BadStart> {
