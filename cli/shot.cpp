@@ -1,12 +1,16 @@
 #include "cli/shot.h"
 
+#include <string>
+
 namespace mirald::cli {
 
 ShotResult run_script(Pc& pc, std::span<const Token> script, std::uint64_t budget,
-                      const std::function<void()>& on_waiting) {
+                      const std::function<void()>& on_waiting,
+                      std::chrono::steady_clock::duration time_limit) {
   ShotResult result;
   while (true) {
-    switch (pc.run(budget)) {
+    const auto start = std::chrono::steady_clock::now();
+    switch (pc.run(budget, time_limit)) {
       case Stop::waiting:
         if (on_waiting) on_waiting();
         if (result.tokens_used == script.size()) {
@@ -22,7 +26,12 @@ ShotResult run_script(Pc& pc, std::span<const Token> script, std::uint64_t budge
       case Stop::slice:
         result.outcome = ShotResult::Outcome::over_budget;
         result.message =
-            "the program ran " + std::to_string(budget) + " blocks without waiting for input";
+            std::chrono::steady_clock::now() - start >= time_limit
+                ? "the program ran for " +
+                      std::to_string(
+                          std::chrono::duration_cast<std::chrono::seconds>(time_limit).count()) +
+                      " s without waiting for input"
+                : "the program ran " + std::to_string(budget) + " blocks without waiting for input";
         return result;
       case Stop::crashed:
         result.outcome = ShotResult::Outcome::crashed;

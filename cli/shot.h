@@ -3,6 +3,7 @@
 // waits again, or the program ends.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -13,8 +14,11 @@
 
 namespace mirald::cli {
 
-// A copy that runs this many blocks without asking for input is stuck.
+// A copy that runs this many blocks, or this long, without asking for
+// input is stuck. The time bounds a copy whose blocks are slow, as when it
+// keeps rewriting its own code.
 constexpr std::uint64_t default_budget = 50'000'000;
+constexpr std::chrono::seconds default_time_limit{10};
 
 struct ShotResult {
   enum class Outcome {
@@ -31,6 +35,7 @@ struct ShotResult {
 // `on_waiting` runs each time the program waits and once when it ends, so
 // that output it sent can be handed on.
 ShotResult run_script(Pc& pc, std::span<const Token> script, std::uint64_t budget = default_budget,
-                      const std::function<void()>& on_waiting = {});
+                      const std::function<void()>& on_waiting = {},
+                      std::chrono::steady_clock::duration time_limit = default_time_limit);
 
 }  // namespace mirald::cli

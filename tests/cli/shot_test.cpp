@@ -87,6 +87,17 @@ TEST_F(ShotLoop, AProgramThatNeverWaitsRunsOutOfBudget) {
   EXPECT_EQ(result.message, "the program ran 1000 blocks without waiting for input");
 }
 
+// A loop that writes into its own instructions: every block is translated
+// again, so the blocks are slow and time stops the run before the budget.
+TEST_F(ShotLoop, ACopyWhoseBlocksAreSlowRunsOutOfTime) {
+  // mov al, 90h; l: mov [105h], al; nop; jmp l
+  const std::vector<std::uint8_t> storm = {0xB0, 0x90, 0xA2, 0x05, 0x01, 0x90, 0xEB, 0xFA};
+  Pc pc(storm, options());
+  ShotResult result = run_script(pc, {}, default_budget, {}, std::chrono::milliseconds(200));
+  EXPECT_EQ(result.outcome, ShotResult::Outcome::over_budget);
+  EXPECT_EQ(result.message, "the program ran for 0 s without waiting for input");
+}
+
 // Spins 200 blocks before each status call and reads every key it finds:
 // about 400 blocks between two waits.
 const std::vector<std::uint8_t> spin_then_wait = {0xb9, 0xc8, 0x00, 0xe2, 0xfe, 0xb4, 0x0b,
