@@ -56,9 +56,13 @@ class Pty {
     std::lock_guard lock(mutex_);
     return output_;
   }
-  bool wait_for(const std::string& needle) {
+  // Waits for `needle` in the output, after the last `after` when given:
+  // the reader thread may still be catching up with the runner's bytes.
+  bool wait_for(const std::string& needle, const std::string& after = "") {
     for (int i = 0; i < 500; ++i) {
-      if (output().find(needle) != std::string::npos) return true;
+      const std::string out = output();
+      const auto from = after.empty() ? 0 : out.rfind(after);
+      if (from != std::string::npos && out.find(needle, from) != std::string::npos) return true;
       std::this_thread::sleep_for(10ms);
     }
     return false;
@@ -132,12 +136,7 @@ TEST_F(Runner, ShowsTheScreenAndEndsWhenTheProgramDoes) {
   EXPECT_EQ(status(), 0);
   EXPECT_TRUE(pty_.modes_as_at_start());
   // The last screen is left on the normal screen, after the alternate one.
-  // The reader thread may still be catching up with the runner's last bytes.
-  ASSERT_TRUE(pty_.wait_for("\x1b[?1049l"));
-  const std::string out = pty_.output();
-  const auto left = out.rfind("\x1b[?1049l");
-  ASSERT_NE(left, std::string::npos);
-  EXPECT_NE(out.find("\x1b[0;93;41mA", left), std::string::npos);
+  EXPECT_TRUE(pty_.wait_for("\x1b[0;93;41mA", "\x1b[?1049l")) << pty_.output();
 }
 
 TEST_F(Runner, CtrlBackslashEndsACopyThatNeverWaits) {
