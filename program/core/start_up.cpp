@@ -1,3 +1,5 @@
+// Start-up, reached through the jump at offset 0, and the main loop that
+// repaints and polls for ever.
 #include "program/core/commands.h"
 #include "program/core/pc_services.h"
 #include "program/core/settings.h"
@@ -11,7 +13,7 @@ bool mouse_vector_set() {
   asm volatile(
       "xorw %%ax, %%ax\n\t"
       "movw %%ax, %%gs\n\t"
-      "movw %%gs:0xCC, %0\n\t"
+      "movw %%gs:0xCC, %0\n\t"  // vector 33h at 0000:4 * 33h
       "movw %%gs:0xCE, %1"
       : "=r"(offset), "=r"(segment)
       :
