@@ -4,25 +4,15 @@
 
 #include <string>
 
-#include "maker/copy_maker.h"
 #include "temp_dir.h"
+#include "tests/cli/made_copy.h"
 
 namespace mirald::cli {
 namespace {
 
 using testing::TempDir;
 
-std::string made_copy() {
-  const std::string text = "Bonjour\r\n";
-  maker::CopyOptions options;
-  options.program_name = "TEST.COM";
-  options.text_name = "TEST.TXT";
-  std::vector<std::uint8_t> bytes =
-      maker::make_copy(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                       options)
-          .bytes;
-  return {bytes.begin(), bytes.end()};
-}
+std::string made_copy() { return cli::made_copy("Bonjour\r\n"); }
 
 TEST(LoadCopy, ReadsACopyWhole) {
   TempDir dir;

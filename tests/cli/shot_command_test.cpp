@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "maker/copy_maker.h"
 #include "temp_dir.h"
+#include "tests/cli/made_copy.h"
 
 namespace mirald::cli {
 namespace {
@@ -24,15 +24,7 @@ struct Outcome {
 class ShotCommand : public ::testing::Test {
  protected:
   ShotCommand() {
-    const std::string text = "Bonjour <tout> & \"le monde\"\nLigne deux\n";
-    maker::CopyOptions options;
-    options.program_name = "TEST.COM";
-    options.text_name = "TEST.TXT";
-    std::vector<std::uint8_t> bytes =
-        maker::make_copy(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                         options)
-            .bytes;
-    copy = dir.write("TEST.COM", std::string(bytes.begin(), bytes.end())).string();
+    copy = dir.write("TEST.COM", made_copy("Bonjour <tout> & \"le monde\"\nLigne deux\n")).string();
   }
 
   Outcome shot(std::vector<std::string> args) {
