@@ -1,14 +1,17 @@
-#include "cli/cell_style.h"
+#include <cstdio>
+
 #include "cli/screen_formats.h"
+#include "machine/attribute_style.h"
 #include "machine/cp437.h"
 
 namespace mirald::cli {
 namespace {
 
-constexpr const char* cga_colours[16] = {
-    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
-    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF",
-};
+std::string hex(const Rgb& c) {
+  char out[8];
+  std::snprintf(out, sizeof out, "#%02X%02X%02X", c.r, c.g, c.b);
+  return out;
+}
 
 std::string style_sheet() {
   std::string css =
@@ -23,8 +26,9 @@ std::string style_sheet() {
       ".k{animation:k 1s steps(1) infinite}\n"
       "@keyframes k{50%{color:transparent}}\n";
   for (int i = 0; i < 16; ++i) {
-    css += ".f" + std::to_string(i) + "{color:" + cga_colours[i] + "}";
-    css += ".b" + std::to_string(i) + "{background:" + cga_colours[i] + "}\n";
+    const std::string colour = hex(palette[static_cast<std::size_t>(i)]);
+    css += ".f" + std::to_string(i) + "{color:" + colour + "}";
+    css += ".b" + std::to_string(i) + "{background:" + colour + "}\n";
   }
   return css;
 }

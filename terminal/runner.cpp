@@ -51,7 +51,8 @@ class Session {
   Session(Pc& pc, terminal::Tty& tty, const TerminalOptions& options,
           const std::function<void()>& on_waiting)
       : pc_(pc), tty_(tty), on_waiting_(on_waiting) {
-    style_.colours = terminal::colour_count_from_environment();
+    style_.depth = terminal::colour_count_from_environment() >= 16 ? terminal::ColourDepth::sixteen
+                                                                   : terminal::ColourDepth::eight;
     style_.bright_background = options.bright_background;
   }
 

@@ -7,48 +7,6 @@
 namespace mirald::terminal {
 namespace {
 
-// PC colour numbers (blue 1, red 4) to ANSI ones (red 1, blue 4).
-constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void add(std::string& out, int code) {
-  out += ';';
-  out += std::to_string(code);
-}
-
-// A monochrome adapter: foreground 0 on background 0 is hidden, on 7
-// reverse; foreground 1 is underlined; bit 3 is intensity and bit 7 blink.
-void mono(std::string& out, std::uint8_t attr, bool bright_background) {
-  const int fg = attr & 7;
-  const int bg = (attr >> 4) & 7;
-  if (fg == 0 && bg == 0) {
-    add(out, 8);
-  } else if (fg == 0 && bg == 7) {
-    add(out, 7);
-  } else if (fg == 1) {
-    add(out, 4);
-  }
-  if (attr & 0x08) add(out, 1);
-  if ((attr & 0x80) && !bright_background) add(out, 5);
-}
-
-void colour(std::string& out, std::uint8_t attr, const PaintStyle& style) {
-  int fg = attr & 0x0F;
-  int bg = attr >> 4;
-  if (!style.bright_background && (bg & 8)) {
-    bg &= 7;
-    add(out, 5);
-  }
-  if (style.colours < 16) {
-    if (fg & 8) {
-      fg &= 7;
-      add(out, 1);
-    }
-    bg &= 7;
-  }
-  add(out, fg < 8 ? 30 + ansi[fg] : 90 + ansi[fg - 8]);
-  add(out, bg < 8 ? 40 + ansi[bg] : 100 + ansi[bg - 8]);
-}
-
 void move_to(std::string& out, int row, int column) {
   out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
 }
@@ -73,16 +31,6 @@ bool same_cell(const Frame& a, const Frame& b, int row, int column) {
 }
 
 }  // namespace
-
-std::string sgr(std::uint8_t attr, const PaintStyle& style) {
-  std::string out = "\x1b[0";
-  if (style.mono)
-    mono(out, attr, style.bright_background);
-  else
-    colour(out, attr, style);
-  out += 'm';
-  return out;
-}
 
 std::string paint(const Frame* before, const Frame& after, const PaintStyle& style) {
   std::string out;

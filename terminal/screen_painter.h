@@ -1,12 +1,13 @@
 // Turns the PC text screen into the escape sequences that show it on a
-// terminal: each cell's code page 437 glyph in its colours, the way a
-// colour or a monochrome adapter shows its attribute byte.
+// terminal: each cell's code page 437 glyph in the rendition of its
+// attribute byte.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "machine/video.h"
+#include "terminal/rendition.h"
 
 namespace mirald::terminal {
 
@@ -17,16 +18,6 @@ struct Frame {
   bool cursor_visible = false;
   bool operator==(const Frame&) const = default;
 };
-
-struct PaintStyle {
-  bool mono = false;               // video mode 7: normal, intense, underline, reverse, hidden
-  int colours = 16;                // 8: bright foregrounds bold, bright backgrounds dark
-  bool bright_background = false;  // attribute bit 7 as a bright background, not blinking
-};
-
-// The select graphic rendition sequence for one attribute byte; it starts
-// from a reset, so it does not depend on what was set before.
-std::string sgr(std::uint8_t attr, const PaintStyle& style);
 
 // The bytes that turn a terminal showing `before` into one showing `after`,
 // writing only the cells that differ. Without `before` the whole screen is

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal/screen_painter.h"
+
 namespace mirald::cli {
 namespace {
 
@@ -153,13 +155,30 @@ INSTANTIATE_TEST_SUITE_P(Attributes, AnsiColours,
                          ::testing::Values(AnsiCase{0x00, 3, false, "\x1b[0;30;40m"},
                                            AnsiCase{0x4F, 3, false, "\x1b[0;97;41m"},
                                            AnsiCase{0x78, 3, false, "\x1b[0;90;47m"},
-                                           AnsiCase{0x9F, 3, false, "\x1b[0;97;44;5m"},
+                                           AnsiCase{0x9F, 3, false, "\x1b[0;5;97;44m"},
                                            AnsiCase{0x9F, 3, true, "\x1b[0;97;104m"},
                                            AnsiCase{0xE1, 3, true, "\x1b[0;34;103m"},
-                                           AnsiCase{0x01, 7, false, "\x1b[0;37;40;4m"},
+                                           AnsiCase{0x01, 7, false, "\x1b[0;4;37;40m"},
                                            AnsiCase{0x70, 7, false, "\x1b[0;30;47m"},
                                            AnsiCase{0x0F, 7, false, "\x1b[0;97;40m"},
                                            AnsiCase{0x1E, 7, false, "\x1b[0;97;40m"}));
+
+// The ANSI format and the last screen the runner leaves in a 16-colour
+// terminal show every attribute alike, in either adapter.
+TEST_F(ScreenFormat, AnsiShowsEachAttributeAsTheRunnerLeavesIt) {
+  for (const int mode : {3, 7})
+    for (const bool bright_background : {false, true})
+      for (int attr = 0; attr < 256; ++attr) {
+        put(0, 0, "x", static_cast<std::uint8_t>(attr));
+        shot.mode = mode;
+        const std::string ansi = screen_ansi(shot, bright_background);
+        terminal::Frame frame{shot.cells, shot.cursor, false};
+        const std::string left = terminal::leave_on_screen(
+            frame, {mode == 7, terminal::ColourDepth::sixteen, bright_background});
+        ASSERT_EQ(ansi.substr(0, ansi.find('x')), left.substr(0, left.find('x')))
+            << "mode " << mode << " attribute " << attr << " bright " << bright_background;
+      }
+}
 
 TEST_F(ScreenFormat, HtmlIsAStandalonePageOfOnePre) {
   std::string html = screen_html(shot, false);

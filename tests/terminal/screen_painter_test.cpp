@@ -98,12 +98,20 @@ TEST_P(SgrTable, GivesTheRendition) {
             std::string("\x1b[") + GetParam().expected + "m");
 }
 
+using enum ColourDepth;
 constexpr PaintStyle colour16{};
-constexpr PaintStyle colour8{false, 8, false};
-constexpr PaintStyle bright16{false, 16, true};
-constexpr PaintStyle bright8{false, 8, true};
-constexpr PaintStyle mono{true, 16, false};
-constexpr PaintStyle mono_bright{true, 16, true};
+constexpr PaintStyle colour8{false, eight, false};
+constexpr PaintStyle bright16{false, sixteen, true};
+constexpr PaintStyle bright8{false, eight, true};
+constexpr PaintStyle colour256{false, many, false};
+constexpr PaintStyle colour_rgb{false, truecolor, false};
+constexpr PaintStyle bright_rgb{false, truecolor, true};
+constexpr PaintStyle colourless{false, none, false};
+constexpr PaintStyle mono_colourless{true, none, false};
+constexpr PaintStyle mono_colourless_bright{true, none, true};
+constexpr PaintStyle mono16{true, sixteen, false};
+constexpr PaintStyle mono8{true, eight, false};
+constexpr PaintStyle mono_rgb{true, truecolor, false};
 
 const SgrCase sgr_cases[] = {
     {"grey_on_black", 0x07, colour16, "0;37;40"},
@@ -123,17 +131,47 @@ const SgrCase sgr_cases[] = {
     {"eight_colours_dark_foreground_plain", 0x17, colour8, "0;37;44"},
     {"eight_colours_blink", 0x9E, colour8, "0;5;1;33;44"},
     {"eight_colours_bright_background_dark", 0x9E, bright8, "0;1;33;44"},
-    {"mono_normal", 0x07, mono, "0"},
-    {"mono_intense", 0x0F, mono, "0;1"},
-    {"mono_underline", 0x01, mono, "0;4"},
-    {"mono_intense_underline", 0x09, mono, "0;4;1"},
-    {"mono_reverse", 0x70, mono, "0;7"},
-    {"mono_hidden", 0x00, mono, "0;8"},
-    {"mono_hidden_blink_bit", 0x80, mono, "0;8;5"},
-    {"mono_blink", 0x87, mono, "0;5"},
-    {"mono_reverse_blink", 0xF0, mono, "0;7;5"},
-    {"mono_other_colours_normal", 0x4E, mono, "0;1"},
-    {"mono_bright_background_no_blink", 0x87, mono_bright, "0"},
+    // The fixed entries nearest the adapter's colours, never 0 to 15.
+    {"palette_grey_on_black", 0x07, colour256, "0;38;5;248;48;5;16"},
+    {"palette_brown_on_blue", 0x16, colour256, "0;38;5;130;48;5;19"},
+    {"palette_yellow_on_red", 0x4E, colour256, "0;38;5;227;48;5;124"},
+    {"palette_dark_grey_on_white", 0xF8, colour256, "0;5;38;5;240;48;5;248"},
+    {"palette_light_blue_on_black", 0x09, colour256, "0;38;5;63;48;5;16"},
+    {"rgb_brown_is_the_adapters", 0x06, colour_rgb, "0;38;2;170;85;0;48;2;0;0;0"},
+    {"rgb_yellow_on_red", 0x4E, colour_rgb, "0;38;2;255;255;85;48;2;170;0;0"},
+    {"rgb_blink", 0x9F, colour_rgb, "0;5;38;2;255;255;255;48;2;0;0;170"},
+    {"rgb_bright_background", 0x9F, bright_rgb, "0;38;2;255;255;255;48;2;85;85;255"},
+    // Without colours a coloured background stands out reversed.
+    {"colourless_text", 0x07, colourless, "0"},
+    {"colourless_bright_text", 0x0F, colourless, "0;1"},
+    {"colourless_bar", 0x4E, colourless, "0;7;1"},
+    {"colourless_window", 0x70, colourless, "0;7"},
+    {"colourless_blue_is_not_underlined", 0x01, colourless, "0"},
+    {"colourless_same_colours_hidden", 0x44, colourless, "0;8"},
+    {"colourless_black_on_black_hidden", 0x00, colourless, "0;8"},
+    {"colourless_blink", 0x8F, colourless, "0;1;5"},
+    {"mono_normal", 0x07, mono_colourless, "0"},
+    {"mono_intense", 0x0F, mono_colourless, "0;1"},
+    {"mono_underline", 0x01, mono_colourless, "0;4"},
+    {"mono_intense_underline", 0x09, mono_colourless, "0;4;1"},
+    {"mono_reverse", 0x70, mono_colourless, "0;7"},
+    {"mono_hidden", 0x00, mono_colourless, "0;8"},
+    {"mono_hidden_even_with_bit7", 0x80, mono_colourless, "0;8"},
+    {"mono_hidden_even_intense", 0x08, mono_colourless, "0;8"},
+    {"mono_blink", 0x87, mono_colourless, "0;5"},
+    {"mono_reverse_blink", 0xF0, mono_colourless, "0;7;5"},
+    {"mono_other_colours_normal", 0x4E, mono_colourless, "0;1"},
+    {"mono_bright_background_no_blink", 0x87, mono_colourless_bright, "0"},
+    // Where there are colours the monochrome looks take the adapter's
+    // greys and white, as `mirald shot` shows them.
+    {"mono_in_colour_normal", 0x07, mono16, "0;37;40"},
+    {"mono_in_colour_intense", 0x0F, mono16, "0;97;40"},
+    {"mono_in_colour_underline", 0x09, mono16, "0;4;97;40"},
+    {"mono_in_colour_reverse", 0x70, mono16, "0;30;47"},
+    {"mono_in_colour_hidden", 0x08, mono16, "0;30;40"},
+    {"mono_in_colour_other_colours_normal", 0x4E, mono16, "0;97;40"},
+    {"mono_in_eight_colours_intense_bold", 0x0F, mono8, "0;1;37;40"},
+    {"mono_in_rgb_intense", 0x0F, mono_rgb, "0;38;2;255;255;255;48;2;0;0;0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Attributes, SgrTable, testing::ValuesIn(sgr_cases),

@@ -1,8 +1,8 @@
-#include "cli/cell_style.h"
+#include "machine/attribute_style.h"
 
 #include <gtest/gtest.h>
 
-namespace mirald::cli {
+namespace mirald {
 namespace {
 
 struct StyleCase {
@@ -53,4 +53,4 @@ INSTANTIATE_TEST_SUITE_P(Mono, CellStyleOf,
                                            StyleCase{0x4E, true, false, {15, 0, false, false}}));
 
 }  // namespace
-}  // namespace mirald::cli
+}  // namespace mirald
