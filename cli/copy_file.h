@@ -8,7 +8,8 @@
 
 namespace mirald::cli {
 
-// The message names the file and what is wrong with it.
+// The message names the file and what is wrong with it: "cannot read PATH:
+// REASON" as the system gives the reason, or "PATH: not a copy: WHY".
 struct CopyFileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

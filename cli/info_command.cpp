@@ -5,8 +5,10 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/copy_file.h"
+#include "cli/option_scanner.h"
+#include "cli/usage_error.h"
 #include "maker/copy_reader.h"
-#include "maker/whole_file_reader.h"
 #include "program/core/image_layout.h"
 
 namespace mirald::cli {
@@ -125,22 +127,25 @@ void print(std::ostream& out, const maker::CopyDescription& d) {
 }  // namespace
 
 int info_command(std::span<const std::string> args) {
-  if (args.size() != 1 || args[0].starts_with("-")) {
-    std::cerr << usage;
+  std::string path;
+  try {
+    path = scan_options(args, {}).single_operand("no copy named");
+  } catch (const UsageError& e) {
+    std::cerr << "mirald info: " << e.what() << '\n' << usage;
     return 2;
   }
-  const std::string& path = args[0];
+  if (path.empty()) {
+    std::cout << usage;
+    return 0;
+  }
   try {
-    const maker::CopyDescription d = maker::read_copy(maker::read_whole_file(path));
+    const maker::CopyDescription d = maker::read_copy(load_copy(path));
     print(std::cout, d);
     if (!d.sound()) {
       std::cerr << "mirald info: " << path << ": not a sound copy: " << d.faults.front() << '\n';
       return 2;
     }
-  } catch (const maker::NotACopy& e) {
-    std::cerr << "mirald info: " << path << ": not a copy: " << e.what() << '\n';
-    return 2;
-  } catch (const std::runtime_error& e) {
+  } catch (const CopyFileError& e) {
     std::cerr << "mirald info: " << e.what() << '\n';
     return 2;
   }

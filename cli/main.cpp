@@ -16,7 +16,7 @@ constexpr const char* usage =
     "       mirald shot COPY.COM [options]           run a copy headless, print its screen\n"
     "       mirald [run] COPY.COM [options]          run a copy in the terminal\n"
     "       mirald help                              this summary\n"
-    "shot and run take --help; see mirald(1).\n";
+    "each command takes --help; see mirald(1).\n";
 
 // `mirald COPY.COM` runs the copy: a first word that is a file, or looks
 // like a file name, is a copy rather than a command, and so is an option.

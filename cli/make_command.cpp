@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "cli/option_scanner.h"
+#include "cli/usage_error.h"
 #include "maker/colour_parsing.h"
 #include "maker/copy_maker.h"
 #include "maker/make_error.h"
@@ -26,90 +28,75 @@ constexpr std::uint8_t max_bar_bg = 7;
 constexpr std::uint8_t max_text_bg = 15;
 
 struct Request {
+  bool help = false;
   std::string text;
   std::string output;
   std::optional<std::string> text_name;
   maker::CopyOptions options;
 };
 
-std::uint8_t parse_page_length(std::string_view text) {
+std::uint8_t parse_page_length(const std::string& text) {
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value > 255)
-    throw maker::MakeError("page length '" + std::string(text) + "' is not a number from 0 to 255");
+    throw UsageError("page length '" + text + "' is not a number from 0 to 255");
   return static_cast<std::uint8_t>(value);
 }
 
-// Throws MakeError for a usage fault.
 Request parse(std::span<const std::string> args) {
+  using enum Option::Takes;
+  using Value = const std::string&;
   Request r;
-  bool have_text = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    std::optional<std::string_view> attached;
-    if (arg.starts_with("--") && arg.find('=') != std::string_view::npos) {
-      attached = arg.substr(arg.find('=') + 1);
-      arg = arg.substr(0, arg.find('='));
-    }
-    const auto value = [&]() -> std::string_view {
-      if (attached) return *attached;
-      if (i + 1 >= args.size()) throw maker::MakeError(std::string(arg) + " needs a value");
-      return args[++i];
-    };
-    const auto flag = [&] {
-      if (attached) throw maker::MakeError(std::string(arg) + " takes no value");
-    };
-    if (arg == "-o" || arg == "--output") {
-      r.output = value();
-    } else if (arg == "--text-name") {
-      r.text_name = value();
-    } else if (arg == "--text-colours") {
-      r.options.text_colours = maker::parse_colour_pair(value(), max_text_bg);
-    } else if (arg == "--bar-colours") {
-      r.options.bar_colours = maker::parse_colour_pair(value(), max_bar_bg);
-    } else if (arg == "--settings") {
-      r.options.settings = maker::parse_settings_hex(value());
-    } else if (arg == "--page-length") {
-      r.options.page_length = parse_page_length(value());
-    } else if (arg == "--no-mouse") {
-      flag();
-      r.options.mouse = false;
-    } else if (arg == "--cp437") {
-      flag();
-      r.options.encoding = maker::TextEncoding::cp437;
-    } else if (arg == "--keep-line-ends") {
-      flag();
-      r.options.keep_line_ends = true;
-    } else if (arg.starts_with("-") && arg != "-") {
-      throw maker::MakeError("unknown option " + std::string(arg));
-    } else if (have_text) {
-      throw maker::MakeError("more than one text given: " + r.text + " and " + std::string(arg));
-    } else {
-      r.text = arg;
-      have_text = true;
-    }
+  maker::CopyOptions& o = r.options;
+  const OptionTable table = {
+      {"--output", "-o", value, [&](Value file) { r.output = file; }},
+      {"--text-name", {}, value, [&](Value name) { r.text_name = name; }},
+      {"--text-colours",
+       {},
+       value,
+       [&](Value pair) { o.text_colours = maker::parse_colour_pair(pair, max_text_bg); }},
+      {"--bar-colours",
+       {},
+       value,
+       [&](Value pair) { o.bar_colours = maker::parse_colour_pair(pair, max_bar_bg); }},
+      {"--settings", {}, value, [&](Value hex) { o.settings = maker::parse_settings_hex(hex); }},
+      {"--page-length", {}, value, [&](Value n) { o.page_length = parse_page_length(n); }},
+      {"--no-mouse", {}, nothing, [&](Value) { o.mouse = false; }},
+      {"--cp437", {}, nothing, [&](Value) { o.encoding = maker::TextEncoding::cp437; }},
+      {"--keep-line-ends", {}, nothing, [&](Value) { o.keep_line_ends = true; }},
+  };
+  CommandLine line;
+  try {
+    line = scan_options(args, table);
+  } catch (const maker::MakeError& bad_value) {
+    throw UsageError(bad_value.what());
   }
-  if (!have_text) throw maker::MakeError("no text file given");
-  if (r.output.empty()) throw maker::MakeError("no output file given (-o OUT.COM)");
+  r.help = line.help;
+  if (r.help) return r;
+  if (line.operands.empty()) throw UsageError("no text file given");
+  if (line.operands.size() > 1)
+    throw UsageError("more than one text given: " + line.operands[0] + " and " + line.operands[1]);
+  r.text = line.operands[0];
+  if (r.output.empty()) throw UsageError("no output file given (-o OUT.COM)");
   const std::filesystem::path out(r.output);
-  r.options.program_name = out.filename().string();
-  r.options.text_name = r.text_name.value_or(out.stem().string() + ".TXT");
+  o.program_name = out.filename().string();
+  o.text_name = r.text_name.value_or(out.stem().string() + ".TXT");
   return r;
 }
 
 }  // namespace
 
 int make_command(std::span<const std::string> args) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << usage;
-    return 0;
-  }
   Request request;
   try {
     request = parse(args);
-  } catch (const maker::MakeError& e) {
+  } catch (const UsageError& e) {
     std::cerr << "mirald make: " << e.what() << '\n' << usage;
     return 2;
+  }
+  if (request.help) {
+    std::cout << usage;
+    return 0;
   }
   try {
     const std::vector<std::uint8_t> text = maker::read_whole_file(request.text);

@@ -11,22 +11,16 @@ const char* const run_usage =
 
 RunArgs parse_run_args(std::span<const std::string> args) {
   RunArgs run;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (take_shared_option(args, i, run.shared)) continue;
-    if (arg == "--help" || arg == "-h") {
-      run.help = true;
-    } else if (arg == "--bright-background") {
-      run.bright_background = true;
-    } else if (arg.starts_with("-") && arg != "-") {
-      throw UsageError("unknown option '" + arg + "'");
-    } else if (run.copy.empty()) {
-      run.copy = arg;
-    } else {
-      throw UsageError("unexpected argument '" + arg + "'");
-    }
-  }
-  if (run.copy.empty() && !run.help) throw UsageError("no copy named");
+  OptionTable table = {
+      {"--bright-background",
+       {},
+       Option::Takes::nothing,
+       [&](const std::string&) { run.bright_background = true; }},
+  };
+  add_shared_options(table, run.shared);
+  const CommandLine line = scan_options(args, table);
+  run.help = line.help;
+  run.copy = line.single_operand("no copy named");
   return run;
 }
 

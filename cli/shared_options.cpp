@@ -21,18 +21,6 @@ PcOptions SharedOptions::pc_options() const {
   return pc;
 }
 
-bool is_option(const std::string& arg, std::string_view name) {
-  return arg == name ||
-         (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
-}
-
-std::string option_value(std::span<const std::string> args, std::size_t& i, std::string_view name) {
-  const std::string& arg = args[i];
-  if (arg.size() > name.size()) return arg.substr(name.size() + 1);
-  if (i + 1 >= args.size()) throw UsageError("option '" + std::string(name) + "' needs a value");
-  return args[++i];
-}
-
 namespace {
 
 char drive_letter(const std::string& value) {
@@ -50,29 +38,32 @@ std::filesystem::path existing_dir(const std::string& value) {
 
 }  // namespace
 
-bool take_shared_option(std::span<const std::string> args, std::size_t& i, SharedOptions& options) {
-  const std::string& arg = args[i];
-  if (arg == "--mono") {
-    options.mono = true;
-  } else if (arg == "--mouse") {
-    options.mouse = true;
-  } else if (arg == "--no-mouse") {
-    options.mouse = false;
-  } else if (is_option(arg, "--drive")) {
-    options.drive = drive_letter(option_value(args, i, "--drive"));
-  } else if (is_option(arg, "--dir")) {
-    options.dir = existing_dir(option_value(args, i, "--dir"));
-  } else if (is_option(arg, "--printer")) {
-    std::string file = option_value(args, i, "--printer");
-    if (file.empty()) throw UsageError("--printer needs a file name");
-    options.printer_file = file;
-  } else if (is_option(arg, "--print-command")) {
-    options.print_command = split_blanks(option_value(args, i, "--print-command"));
-    if (options.print_command.empty()) throw UsageError("--print-command needs a command");
-  } else {
-    return false;
-  }
-  return true;
+void add_shared_options(OptionTable& table, SharedOptions& options) {
+  using enum Option::Takes;
+  using Value = const std::string&;
+  table.insert(table.end(),
+               {
+                   {"--mono", {}, nothing, [&options](Value) { options.mono = true; }},
+                   {"--mouse", {}, nothing, [&options](Value) { options.mouse = true; }},
+                   {"--no-mouse", {}, nothing, [&options](Value) { options.mouse = false; }},
+                   {"--drive", {}, value, [&options](Value v) { options.drive = drive_letter(v); }},
+                   {"--dir", {}, value, [&options](Value v) { options.dir = existing_dir(v); }},
+                   {"--printer",
+                    {},
+                    value,
+                    [&options](Value file) {
+                      if (file.empty()) throw UsageError("--printer needs a file name");
+                      options.printer_file = file;
+                    }},
+                   {"--print-command",
+                    {},
+                    value,
+                    [&options](Value command) {
+                      options.print_command = split_blanks(command);
+                      if (options.print_command.empty())
+                        throw UsageError("--print-command needs a command");
+                    }},
+               });
 }
 
 }  // namespace mirald::cli

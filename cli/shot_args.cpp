@@ -26,37 +26,36 @@ std::uint64_t positive_number(const std::string& value, std::string_view option)
 }  // namespace
 
 ShotArgs parse_shot_args(std::span<const std::string> args) {
+  using enum Option::Takes;
+  using Value = const std::string&;
   ShotArgs shot;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (take_shared_option(args, i, shot.shared)) continue;
-    if (arg == "--help" || arg == "-h") {
-      shot.help = true;
-    } else if (is_option(arg, "--keys")) {
-      for (Token& token : parse_script(option_value(args, i, "--keys")))
-        shot.script.push_back(token);
-    } else if (is_option(arg, "--format")) {
-      std::string name = option_value(args, i, "--format");
-      auto format = format_named(name);
-      if (!format) throw UsageError("unknown format '" + name + "' (text, json, ansi or html)");
-      shot.format = *format;
-    } else if (is_option(arg, "-o") || is_option(arg, "--output")) {
-      std::string file = option_value(args, i, arg.starts_with("-o") ? "-o" : "--output");
-      if (file.empty()) throw UsageError("-o needs a file name");
-      shot.output = file;
-    } else if (is_option(arg, "--budget")) {
-      shot.budget = positive_number(option_value(args, i, "--budget"), "--budget");
-    } else if (arg == "--bright-background") {
-      shot.bright_background = true;
-    } else if (arg.starts_with("-") && arg != "-") {
-      throw UsageError("unknown option '" + arg + "'");
-    } else if (shot.copy.empty()) {
-      shot.copy = arg;
-    } else {
-      throw UsageError("unexpected argument '" + arg + "'");
-    }
-  }
-  if (shot.copy.empty() && !shot.help) throw UsageError("no copy named");
+  OptionTable table = {
+      {"--keys",
+       {},
+       value,
+       [&](Value keys) {
+         for (Token& token : parse_script(keys)) shot.script.push_back(token);
+       }},
+      {"--format",
+       {},
+       value,
+       [&](Value name) {
+         const auto format = format_named(name);
+         if (!format) throw UsageError("unknown format '" + name + "' (text, json, ansi or html)");
+         shot.format = *format;
+       }},
+      {"--output", "-o", value,
+       [&](Value file) {
+         if (file.empty()) throw UsageError("-o needs a file name");
+         shot.output = file;
+       }},
+      {"--budget", {}, value, [&](Value n) { shot.budget = positive_number(n, "--budget"); }},
+      {"--bright-background", {}, nothing, [&](Value) { shot.bright_background = true; }},
+  };
+  add_shared_options(table, shot.shared);
+  const CommandLine line = scan_options(args, table);
+  shot.help = line.help;
+  shot.copy = line.single_operand("no copy named");
   return shot;
 }
 

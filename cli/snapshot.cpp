@@ -5,9 +5,7 @@ namespace mirald::cli {
 Snapshot take_snapshot(Pc& pc) {
   const Video& video = pc.video();
   Snapshot shot;
-  shot.cells = video.screen();
-  shot.cursor = video.cursor();
-  shot.cursor_visible = video.cursor_visible();
+  static_cast<Video::Frame&>(shot) = video.frame();
   shot.mode = video.mode();
   shot.ended = pc.ended();
   shot.palette = video.palette_calls();

@@ -11,10 +11,8 @@
 
 namespace mirald::cli {
 
-struct Snapshot {
-  Video::Screen cells{};  // character, attribute, row after row
-  Cursor cursor;
-  bool cursor_visible = false;
+// The frame that the runner would show, and what lies around it.
+struct Snapshot : Video::Frame {
   int mode = 3;
   bool ended = false;
   std::vector<std::pair<std::uint8_t, std::uint8_t>> palette;  // [BH, BL] of each call

@@ -57,6 +57,8 @@ Cursor Video::cursor() const { return cursor_; }
 
 bool Video::cursor_visible() const { return cursor_.row < rows && cursor_.column < columns; }
 
+Video::Frame Video::frame() const { return {screen(), cursor(), cursor_visible()}; }
+
 const std::vector<std::pair<std::uint8_t, std::uint8_t>>& Video::palette_calls() const {
   return palette_;
 }

@@ -20,6 +20,14 @@ class Video {
   static constexpr int columns = 80;
   using Screen = std::array<std::uint8_t, rows * columns * 2>;  // char, attr
 
+  // What the PC shows: the cells of page 0 and the hardware cursor.
+  struct Frame {
+    Screen cells{};
+    Cursor cursor;
+    bool cursor_visible = false;
+    bool operator==(const Frame&) const = default;
+  };
+
   // `memory` is the emulated PC's first megabyte; the buffers live there at
   // 0xB0000 (mode 7) and 0xB8000 (every other mode).
   Video(std::uint8_t* memory, bool mono, std::uint8_t screen_attr);
@@ -30,6 +38,7 @@ class Video {
   Cursor cursor() const;
   // The cursor is seen only while it lies on the 25 rows.
   bool cursor_visible() const;
+  Frame frame() const;
   // [BH, BL] of every INT 10h 0Bh call, in order.
   const std::vector<std::pair<std::uint8_t, std::uint8_t>>& palette_calls() const;
   // The border colour, 0 to 15, as INT 10h 0Bh with BH = 0 sets it.

@@ -35,11 +35,6 @@ constexpr auto slice_time = std::chrono::milliseconds(20);
 // A lone ESC is the Esc key when nothing follows it within this time.
 constexpr auto escape_wait = std::chrono::milliseconds(50);
 
-Frame current_frame(const Pc& pc) {
-  const Video& v = pc.video();
-  return {v.screen(), v.cursor(), v.cursor_visible()};
-}
-
 bool blank(const Frame& f) {
   for (std::size_t i = 0; i < f.cells.size(); i += 2)
     if ((f.cells[i] != ' ' && f.cells[i] != 0) || f.cells[i + 1] != f.cells[1]) return false;
@@ -195,7 +190,7 @@ void Session::check_size() {
 void Session::refresh() {
   if (too_small_) return;
   style_.mono = pc_.video().mode() == 7;
-  const Frame frame = current_frame(pc_);
+  const Frame frame = pc_.video().frame();
   if (shown_ && *shown_ == frame) return;
   tty_.write(terminal::paint(shown_ ? &*shown_ : nullptr, frame, style_));
   shown_ = frame;
@@ -204,7 +199,7 @@ void Session::refresh() {
 int Session::finish() {
   tty_.restore();
   // As DOS leaves it: the last screen stays for the shell's prompt.
-  const Frame frame = current_frame(pc_);
+  const Frame frame = pc_.video().frame();
   if (!blank(frame)) tty_.write(terminal::leave_on_screen(frame, style_));
   return 0;
 }

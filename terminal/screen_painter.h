@@ -11,13 +11,7 @@
 
 namespace mirald::terminal {
 
-// What the PC shows: the cells of page 0 and the hardware cursor.
-struct Frame {
-  Video::Screen cells{};
-  Cursor cursor;
-  bool cursor_visible = false;
-  bool operator==(const Frame&) const = default;
-};
+using Frame = Video::Frame;
 
 // The bytes that turn a terminal showing `before` into one showing `after`,
 // writing only the cells that differ. Without `before` the whole screen is

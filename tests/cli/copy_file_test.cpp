@@ -24,7 +24,7 @@ TEST(LoadCopy, ReadsACopyWhole) {
 struct RefusalCase {
   const char* name;
   std::function<std::filesystem::path(const TempDir&)> file;
-  const char* message;  // after "PATH: "
+  const char* message;  // "@" stands for the file's path
 };
 
 class LoadCopyRefuses : public ::testing::TestWithParam<RefusalCase> {};
@@ -37,29 +37,33 @@ TEST_P(LoadCopyRefuses, NamingTheFile) {
     FAIL() << "accepted";
   } catch (const CopyFileError& error) {
     std::string message = error.what();
-    EXPECT_TRUE(message.starts_with(file.string() + ": " + GetParam().message)) << message;
+    std::string expected = GetParam().message;
+    expected.replace(expected.find('@'), 1, file.string());
+    EXPECT_TRUE(message.starts_with(expected)) << message;
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadCopyRefuses,
-    ::testing::Values(
-        RefusalCase{"Missing", [](const TempDir& d) { return d / "NONE.COM"; },
-                    "No such file or directory"},
-        RefusalCase{"Directory", [](const TempDir& d) { return d.path(); }, "is a directory"},
-        RefusalCase{"Empty", [](const TempDir& d) { return d.write("E.COM", ""); },
-                    "not a copy: too short"},
-        RefusalCase{"NoJump",
-                    [](const TempDir& d) {
-                      std::string copy = made_copy();
-                      copy[0] = '\xEB';
-                      return d.write("J.COM", copy);
-                    },
-                    "not a copy: no near jump"},
-        RefusalCase{"Truncated",
-                    [](const TempDir& d) { return d.write("T.COM", made_copy().substr(0, 0x300)); },
-                    "not a copy: too short"}),
+    ::testing::Values(RefusalCase{"Missing", [](const TempDir& d) { return d / "NONE.COM"; },
+                                  "cannot read @: No such file or directory"},
+                      RefusalCase{"Directory", [](const TempDir& d) { return d.path(); },
+                                  "cannot read @: Is a directory"},
+                      RefusalCase{"Empty", [](const TempDir& d) { return d.write("E.COM", ""); },
+                                  "@: not a copy: too short"},
+                      RefusalCase{"NoJump",
+                                  [](const TempDir& d) {
+                                    std::string copy = made_copy();
+                                    copy[0] = '\xEB';
+                                    return d.write("J.COM", copy);
+                                  },
+                                  "@: not a copy: no near jump"},
+                      RefusalCase{"Truncated",
+                                  [](const TempDir& d) {
+                                    return d.write("T.COM", made_copy().substr(0, 0x300));
+                                  },
+                                  "@: not a copy: too short"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

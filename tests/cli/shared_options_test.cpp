@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/option_scanner.h"
 #include "cli/split_blanks.h"
 #include "cli/usage_error.h"
 #include "temp_dir.h"
@@ -13,11 +14,12 @@
 namespace mirald::cli {
 namespace {
 
-// Feeds every argument through take_shared_option, as a command does.
+// Scans with the shared options alone, as a command adds them to its own.
 SharedOptions parse(const std::vector<std::string>& args) {
   SharedOptions options;
-  for (std::size_t i = 0; i < args.size(); ++i)
-    if (!take_shared_option(args, i, options)) throw UsageError("not shared: " + args[i]);
+  OptionTable table;
+  add_shared_options(table, options);
+  if (!scan_options(args, table).operands.empty()) throw UsageError("not an option");
   return options;
 }
 
@@ -99,22 +101,23 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--printer="}, "--printer needs a file name"},
         ErrorCase{{"--print-command", "  "}, "--print-command needs a command"}));
 
-TEST(SharedOptions, LeavesOtherArgumentsAlone) {
-  std::vector<std::string> args = {"--keys", "--monochrome", "COPY.COM", "--drivex"};
-  SharedOptions options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::size_t at = i;
-    EXPECT_FALSE(take_shared_option(args, i, options)) << args[at];
-    EXPECT_EQ(i, at);
+TEST(SharedOptions, TakeNoOtherOption) {
+  for (const char* other : {"--keys", "--monochrome", "--drivex"}) {
+    SharedOptions options;
+    OptionTable table;
+    add_shared_options(table, options);
+    EXPECT_THROW(scan_options(std::vector<std::string>{other}, table), UsageError) << other;
   }
 }
 
-TEST(SharedOptions, SeparateValueAdvancesPastIt) {
-  std::vector<std::string> args = {"--drive", "D", "COPY.COM"};
+TEST(SharedOptions, SeparateValueIsNotAnOperand) {
   SharedOptions options;
-  std::size_t i = 0;
-  ASSERT_TRUE(take_shared_option(args, i, options));
-  EXPECT_EQ(i, 1u);
+  OptionTable table;
+  add_shared_options(table, options);
+  const CommandLine line =
+      scan_options(std::vector<std::string>{"--drive", "D", "COPY.COM"}, table);
+  EXPECT_EQ(options.drive, 'D');
+  EXPECT_EQ(line.operands, std::vector<std::string>{"COPY.COM"});
 }
 
 TEST(SharedOptions, DirIsPassedToThePc) {

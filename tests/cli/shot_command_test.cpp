@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "mirald shot: unknown format 'bmp' (text, json, ansi or html)"},
         FailureCase{"MissingFile",
                     {"/no/such/COPY.COM"},
-                    "mirald shot: /no/such/COPY.COM: No such file or directory"},
+                    "mirald shot: cannot read /no/such/COPY.COM: No such file or directory"},
         FailureCase{"TooFewBlocks",
                     {"@", "--budget", "10"},
                     "mirald shot: @: the program ran 10 blocks without waiting for input"}),

@@ -156,9 +156,15 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"BadSettings", "x", {"--settings", "0F4E"}, "mirald make: settings '0F4E'"},
         Refusal{"PageLength", "x", {"--page-length", "256"}, "mirald make: page length '256'"},
         Refusal{"NegativePageLength", "x", {"--page-length", "-1"}, "mirald make: page length"},
-        Refusal{"MissingValue", "x", {"--text-name"}, "mirald make: --text-name needs a value"},
-        Refusal{"UnknownOption", "x", {"--colour"}, "mirald make: unknown option --colour"},
-        Refusal{"FlagWithValue", "x", {"--no-mouse=1"}, "mirald make: --no-mouse takes no value"},
+        Refusal{"MissingValue",
+                "x",
+                {"--text-name"},
+                "mirald make: option '--text-name' needs a value"},
+        Refusal{"UnknownOption", "x", {"--colour"}, "mirald make: unknown option '--colour'"},
+        Refusal{"FlagWithValue",
+                "x",
+                {"--no-mouse=1"},
+                "mirald make: option '--no-mouse' takes no value"},
         Refusal{"TwoTexts", "x", {"other.txt"}, "mirald make: more than one text"}),
     [](const auto& info) { return std::string(info.param.name); });
 
