@@ -26,26 +26,26 @@ bool same_name(const std::string& a, const std::string& b) {
          });
 }
 
-std::uint16_t dos_error(int err) {
+std::uint16_t error_for(int err) {
   switch (err) {
     case ENOENT:
-      return DosFiles::file_not_found;
+      return dos_error::file_not_found;
     case ENOTDIR:
-      return DosFiles::path_not_found;
+      return dos_error::path_not_found;
     case EMFILE:
     case ENFILE:
-      return DosFiles::too_many_open_files;
+      return dos_error::too_many_open_files;
     default:
-      return DosFiles::access_denied;
+      return dos_error::access_denied;
   }
 }
 
-void fail(DosFiles::Regs& regs, std::uint16_t code) {
+void fail(Regs& regs, std::uint16_t code) {
   regs.ax = code;
   regs.carry = true;
 }
 
-void succeed(DosFiles::Regs& regs, std::uint16_t ax) {
+void succeed(Regs& regs, std::uint16_t ax) {
   regs.ax = ax;
   regs.carry = false;
 }
@@ -126,24 +126,24 @@ std::uint16_t DosFiles::add_handle(int fd) {
 void DosFiles::create(Regs& regs, const std::string& path) {
   const PlainName plain = plain_dos_name(path, drive_);
   if (plain.error) return fail(regs, plain.error);
-  if (fail_creates_) return fail(regs, access_denied);
-  if (handles_.size() >= max_open) return fail(regs, too_many_open_files);
+  if (fail_creates_) return fail(regs, dos_error::access_denied);
+  if (handles_.size() >= max_open) return fail(regs, dos_error::too_many_open_files);
   const auto found = existing(plain.name);
   if (found) {
     struct stat st;
     if (::fstatat(dir_fd_, found->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      return fail(regs, dos_error(errno));
+      return fail(regs, error_for(errno));
     }
-    if (!S_ISREG(st.st_mode) || read_only(st)) return fail(regs, access_denied);
+    if (!S_ISREG(st.st_mode) || read_only(st)) return fail(regs, dos_error::access_denied);
   }
   const std::string& name = found ? *found : plain.name;
   const int fd = ::openat(dir_fd_, name.c_str(),
                           O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(regs, dos_error(errno));
+  if (fd < 0) return fail(regs, error_for(errno));
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return fail(regs, access_denied);
+    return fail(regs, dos_error::access_denied);
   }
   // The read-only attribute binds later opens; this handle may still write.
   if (regs.cx & 0x01) ::fchmod(fd, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
@@ -153,26 +153,26 @@ void DosFiles::create(Regs& regs, const std::string& path) {
 void DosFiles::open(Regs& regs, const std::string& path) {
   static constexpr int modes[] = {O_RDONLY, O_WRONLY, O_RDWR};
   const unsigned access = regs.ax & 0x07;
-  if (access > 2) return fail(regs, invalid_access);
+  if (access > 2) return fail(regs, dos_error::invalid_access);
   const PlainName plain = plain_dos_name(path, drive_);
   if (plain.error) return fail(regs, plain.error);
   const auto found = existing(plain.name);
-  if (!found) return fail(regs, file_not_found);
-  if (handles_.size() >= max_open) return fail(regs, too_many_open_files);
+  if (!found) return fail(regs, dos_error::file_not_found);
+  if (handles_.size() >= max_open) return fail(regs, dos_error::too_many_open_files);
   const int fd =
       ::openat(dir_fd_, found->c_str(), modes[access] | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(regs, dos_error(errno));
+  if (fd < 0) return fail(regs, error_for(errno));
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (access != 0 && read_only(st))) {
     ::close(fd);
-    return fail(regs, access_denied);
+    return fail(regs, dos_error::access_denied);
   }
   succeed(regs, add_handle(fd));
 }
 
 void DosFiles::close(Regs& regs) {
   const auto it = handles_.find(regs.bx);
-  if (it == handles_.end()) return fail(regs, invalid_handle);
+  if (it == handles_.end()) return fail(regs, dos_error::invalid_handle);
   ::close(it->second);
   handles_.erase(it);
   regs.carry = false;
@@ -180,10 +180,10 @@ void DosFiles::close(Regs& regs) {
 
 void DosFiles::read(Regs& regs, std::span<std::uint8_t> segment) {
   const auto it = handles_.find(regs.bx);
-  if (it == handles_.end()) return fail(regs, invalid_handle);
+  if (it == handles_.end()) return fail(regs, dos_error::invalid_handle);
   std::vector<std::uint8_t> data(regs.cx);
   const ssize_t n = ::read(it->second, data.data(), data.size());
-  if (n < 0) return fail(regs, dos_error(errno));
+  if (n < 0) return fail(regs, error_for(errno));
   // Offsets wrap inside the segment as the CPU's do.
   for (ssize_t i = 0; i < n; ++i) {
     segment[static_cast<std::uint16_t>(regs.dx + i) % segment.size()] = data[i];
@@ -193,15 +193,15 @@ void DosFiles::read(Regs& regs, std::span<std::uint8_t> segment) {
 
 void DosFiles::write(Regs& regs, std::span<const std::uint8_t> segment) {
   const auto it = handles_.find(regs.bx);
-  if (it == handles_.end()) return fail(regs, invalid_handle);
+  if (it == handles_.end()) return fail(regs, dos_error::invalid_handle);
   const int fd = it->second;
   if (fail_writes_ || (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
-    return fail(regs, access_denied);
+    return fail(regs, dos_error::access_denied);
   }
   if (regs.cx == 0) {
     // DOS cuts the file at the pointer on a write of no bytes.
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
-    if (at < 0 || ::ftruncate(fd, at) != 0) return fail(regs, dos_error(errno));
+    if (at < 0 || ::ftruncate(fd, at) != 0) return fail(regs, error_for(errno));
     return succeed(regs, 0);
   }
   std::size_t count = regs.cx;
@@ -216,7 +216,7 @@ void DosFiles::write(Regs& regs, std::span<const std::uint8_t> segment) {
     if (n < 0 && errno == EINTR) continue;
     // A full disk is a short count, not an error, as under DOS.
     if (n < 0 && errno == ENOSPC) break;
-    if (n < 0) return fail(regs, dos_error(errno));
+    if (n < 0) return fail(regs, error_for(errno));
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -228,53 +228,58 @@ void DosFiles::remove(Regs& regs, const std::string& path) {
   const PlainName plain = plain_dos_name(path, drive_);
   if (plain.error) return fail(regs, plain.error);
   const auto found = existing(plain.name);
-  if (!found) return fail(regs, file_not_found);
+  if (!found) return fail(regs, dos_error::file_not_found);
   struct stat st;
   if (::fstatat(dir_fd_, found->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return fail(regs, dos_error(errno));
+    return fail(regs, error_for(errno));
   }
-  if (!S_ISREG(st.st_mode) || read_only(st)) return fail(regs, access_denied);
-  if (::unlinkat(dir_fd_, found->c_str(), 0) != 0) return fail(regs, dos_error(errno));
+  if (!S_ISREG(st.st_mode) || read_only(st)) return fail(regs, dos_error::access_denied);
+  if (::unlinkat(dir_fd_, found->c_str(), 0) != 0) return fail(regs, error_for(errno));
   regs.carry = false;
 }
 
 void DosFiles::seek(Regs& regs) {
   static constexpr int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   const auto it = handles_.find(regs.bx);
-  if (it == handles_.end()) return fail(regs, invalid_handle);
+  if (it == handles_.end()) return fail(regs, dos_error::invalid_handle);
   const unsigned origin = regs.ax & 0xFF;
-  if (origin > 2) return fail(regs, invalid_function);
+  if (origin > 2) return fail(regs, dos_error::invalid_function);
   const auto offset = static_cast<std::int32_t>((std::uint32_t{regs.cx} << 16) | regs.dx);
   const off_t at = ::lseek(it->second, offset, whence[origin]);
-  if (at < 0) return fail(regs, invalid_function);
+  if (at < 0) return fail(regs, dos_error::invalid_function);
   regs.dx = static_cast<std::uint16_t>(at >> 16);
   succeed(regs, static_cast<std::uint16_t>(at));
 }
 
-void DosFiles::interrupt(Regs& regs, std::span<std::uint8_t> segment) {
-  const std::uint8_t function = regs.ax >> 8;
+void DosFiles::serve(Regs& regs, std::span<std::uint8_t> segment) {
+  const std::uint8_t function = high(regs.ax);
   const auto path = [&]() { return string_at(segment, regs.dx); };
   switch (function) {
-    case 0x3C:
-    case 0x3D:
-    case 0x41: {
+    case 0x3C:    // create a file
+    case 0x3D:    // open a file
+    case 0x41: {  // delete a file
       const auto name = path();
-      if (!name) return fail(regs, path_not_found);
+      if (!name) return fail(regs, dos_error::path_not_found);
       if (function == 0x3C) return create(regs, *name);
       if (function == 0x3D) return open(regs, *name);
       return remove(regs, *name);
     }
-    case 0x3E:
+    case 0x3E:  // close a handle
       return close(regs);
-    case 0x3F:
+    case 0x3F:  // read from a handle
       return read(regs, segment);
-    case 0x40:
+    case 0x40:  // write to a handle
       return write(regs, segment);
-    case 0x42:
+    case 0x42:  // move the file pointer
       return seek(regs);
     default:
-      return fail(regs, invalid_function);
+      return fail(regs, dos_error::invalid_function);
   }
+}
+
+Answer DosFiles::interrupt(Regs& regs, std::span<std::uint8_t> segment) {
+  serve(regs, segment);
+  return Answer::done;
 }
 
 }  // namespace mirald

@@ -11,20 +11,12 @@
 #include <span>
 #include <string>
 
+#include "machine/service_call.h"
+
 namespace mirald {
 
 class DosFiles {
  public:
-  // DOS error codes returned in AX with the carry flag set.
-  static constexpr std::uint16_t invalid_function = 1;
-  static constexpr std::uint16_t file_not_found = 2;
-  static constexpr std::uint16_t path_not_found = 3;
-  static constexpr std::uint16_t too_many_open_files = 4;
-  static constexpr std::uint16_t access_denied = 5;
-  static constexpr std::uint16_t invalid_handle = 6;
-  static constexpr std::uint16_t invalid_access = 12;
-  static constexpr std::uint16_t invalid_drive = 15;
-
   DosFiles(std::filesystem::path dir, char drive);
   ~DosFiles();
 
@@ -36,12 +28,8 @@ class DosFiles {
   // The host path for a DOS path, or nothing when the name is refused.
   std::optional<std::filesystem::path> resolve(const std::string& dos_path) const;
 
-  struct Regs {
-    std::uint16_t ax, bx, cx, dx;
-    bool carry;
-  };
   // `segment` is the caller's data segment (DS), for DX and the buffers.
-  void interrupt(Regs& regs, std::span<std::uint8_t> segment);
+  Answer interrupt(Regs& regs, std::span<std::uint8_t> segment);
 
   std::size_t open_count() const;
 
@@ -58,6 +46,7 @@ class DosFiles {
   // The entry of the directory that a plain name stands for, if any.
   std::optional<std::string> existing(const std::string& name) const;
   std::uint16_t add_handle(int fd);
+  void serve(Regs& regs, std::span<std::uint8_t> segment);
   void create(Regs& regs, const std::string& path);
   void open(Regs& regs, const std::string& path);
   void close(Regs& regs);

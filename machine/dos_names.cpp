@@ -3,13 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "machine/dos_files.h"
-
 namespace mirald {
 namespace {
-
-constexpr std::uint16_t path_not_found = DosFiles::path_not_found;
-constexpr std::uint16_t invalid_drive = DosFiles::invalid_drive;
 
 bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -38,8 +33,8 @@ bool dos_device_name(std::string_view base) {
 
 PlainName plain_dos_name(std::string_view path, char drive) {
   if (path.size() >= 2 && path[1] == ':') {
-    if (!ascii_letter(path[0])) return {{}, path_not_found};
-    if (upper(path[0]) != upper(drive)) return {{}, invalid_drive};
+    if (!ascii_letter(path[0])) return {{}, dos_error::path_not_found};
+    if (upper(path[0]) != upper(drive)) return {{}, dos_error::invalid_drive};
     path.remove_prefix(2);
   }
   const auto dot = path.find('.');
@@ -48,7 +43,7 @@ PlainName plain_dos_name(std::string_view path, char drive) {
   const bool shape_ok = !base.empty() && base.size() <= 8 &&
                         (dot == std::string_view::npos || (!ext.empty() && ext.size() <= 3));
   if (!shape_ok || !all_name_chars(base) || !all_name_chars(ext) || dos_device_name(base)) {
-    return {{}, path_not_found};
+    return {{}, dos_error::path_not_found};
   }
   return {std::string(path), 0};
 }

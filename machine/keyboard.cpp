@@ -1,6 +1,11 @@
 #include "machine/keyboard.h"
 
 namespace mirald {
+namespace {
+
+std::uint16_t as_ax(Key key) { return static_cast<std::uint16_t>((key.scan << 8) | key.ch); }
+
+}  // namespace
 
 void Keyboard::push(Key key) { buffer_.push_back(key); }
 
@@ -13,8 +18,6 @@ bool Keyboard::empty() const { return buffer_.empty(); }
 
 std::size_t Keyboard::size() const { return buffer_.size(); }
 
-bool Keyboard::has_key() const { return !buffer_.empty(); }
-
 Key Keyboard::peek() const { return buffer_.empty() ? Key{} : buffer_.front(); }
 
 Key Keyboard::pop() {
@@ -22,6 +25,26 @@ Key Keyboard::pop() {
   Key key = buffer_.front();
   buffer_.pop_front();
   return key;
+}
+
+Answer Keyboard::interrupt(Regs& regs) {
+  switch (high(regs.ax)) {
+    case 0x00:  // read a key
+    case 0x10:  // read a key of the enhanced keyboard
+      if (empty()) return Answer::wait;
+      regs.ax = as_ax(pop());
+      return Answer::done;
+    case 0x01:  // look at the next key
+    case 0x11:  // look at the next key of the enhanced keyboard
+      regs.zero = empty();
+      if (!empty()) regs.ax = as_ax(peek());
+      return Answer::done;
+    case 0x02:  // shift flags: none held
+      set_low(regs.ax, 0);
+      return Answer::done;
+    default:
+      return Answer::done;
+  }
 }
 
 bool Keyboard::take_break() {

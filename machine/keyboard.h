@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "machine/service_call.h"
+
 namespace mirald {
 
 // A keystroke as the BIOS delivers it: character code and scan code.
@@ -22,8 +24,8 @@ class Keyboard {
   bool empty() const;
   std::size_t size() const;
 
-  // The service side, for the DOS and BIOS handlers.
-  bool has_key() const;
+  // The service side: INT 16h itself, and the buffer for DOS's calls.
+  Answer interrupt(Regs& regs);
   Key peek() const;
   Key pop();
   // True when DOS's break handling must end the program: Ctrl-C (character

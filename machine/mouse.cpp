@@ -70,36 +70,37 @@ void Mouse::report(std::array<Transitions, 3>& table, Regs& regs) {
   data.count = 0;
 }
 
-void Mouse::interrupt(Regs& regs) {
+Answer Mouse::interrupt(Regs& regs) {
   // Without a driver the vector leads nowhere: the caller sees its own AX.
-  if (!installed_) return;
+  if (!installed_) return Answer::done;
   switch (regs.ax) {
-    case 0x00:
-    case 0x21:
+    case 0x00:  // reset the driver
+    case 0x21:  // reset the software
       reset();
       regs.ax = 0xFFFF;
       regs.bx = 3;
       break;
-    case 0x03:
+    case 0x03:  // buttons and position
       regs.bx = static_cast<std::uint16_t>(held_);
       regs.cx = static_cast<std::uint16_t>(x_);
       regs.dx = static_cast<std::uint16_t>(y_);
       break;
-    case 0x04:
+    case 0x04:  // set the pointer position
       ++position_sets_;
       x_ = std::clamp<int>(static_cast<std::int16_t>(regs.cx), 0, max_x);
       y_ = std::clamp<int>(static_cast<std::int16_t>(regs.dx), 0, max_y);
       break;
-    case 0x05:
+    case 0x05:  // presses of a button
       report(presses_, regs);
       break;
-    case 0x06:
+    case 0x06:  // releases of a button
       report(releases_, regs);
       break;
     default:
       // Show, hide and the rest change nothing that a text-mode copy sees.
       break;
   }
+  return Answer::done;
 }
 
 }  // namespace mirald

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "machine/service_call.h"
+
 namespace mirald {
 
 enum class Button : int { left = 0, right = 1, middle = 2 };
@@ -26,10 +28,7 @@ class Mouse {
   // How often the program has set the pointer's position (function 04h).
   std::uint64_t position_sets() const;
 
-  struct Regs {
-    std::uint16_t ax, bx, cx, dx;
-  };
-  void interrupt(Regs& regs);
+  Answer interrupt(Regs& regs);
 
  private:
   // Presses or releases of one button since the last query, and where the

@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "machine/dos_console.h"
+#include "machine/dos_names.h"
+#include "machine/service_call.h"
 
 namespace mirald {
 namespace {
@@ -27,10 +29,6 @@ constexpr std::size_t max_image = segment_size - start_ip - 0x100;
 
 constexpr std::uint32_t carry_flag = 0x0001;
 constexpr std::uint32_t zero_flag = 0x0040;
-
-std::uint8_t low(std::uint16_t v) { return v & 0xFF; }
-std::uint8_t high(std::uint16_t v) { return v >> 8; }
-void set_low(std::uint16_t& r, std::uint8_t v) { r = static_cast<std::uint16_t>((r & 0xFF00) | v); }
 
 struct MemoryFree {
   void operator()(std::uint8_t* p) const { std::free(p); }
@@ -93,7 +91,8 @@ struct Pc::Impl {
   std::uint16_t reg16(int id);
   std::uint32_t reg32(int id);
   void set_reg16(int id, std::uint16_t v);
-  void set_flag(std::uint32_t flag, bool on);
+  Regs registers();
+  void put_registers(const Regs& call, const Regs& answer);
   void stop(Reason why);
   void back_up_over_int();
   void crash(const std::string& what);
@@ -101,12 +100,10 @@ struct Pc::Impl {
   bool input_query(std::uint32_t intno);
 
   void interrupt(std::uint32_t intno);
-  void dos();
-  void dos_files(std::uint16_t ax);
-  void bios_video();
-  void bios_keyboard();
-  void bios_printer();
-  void mouse_driver();
+  Answer serve(std::uint32_t intno, Regs& regs);
+  Answer dos(Regs& regs);
+  Answer dos_files(Regs& regs);
+  void idle_rules(std::uint32_t intno, const Regs& call, const Regs& answer);
 
   static void on_interrupt(uc_engine* uc, std::uint32_t intno, void* self);
   static void on_block(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
@@ -198,10 +195,24 @@ std::uint32_t Pc::Impl::reg32(int id) {
 
 void Pc::Impl::set_reg16(int id, std::uint16_t v) { uc_reg_write(uc, id, &v); }
 
-void Pc::Impl::set_flag(std::uint32_t flag, bool on) {
-  std::uint32_t flags = reg32(UC_X86_REG_EFLAGS);
-  flags = on ? flags | flag : flags & ~flag;
-  uc_reg_write(uc, UC_X86_REG_EFLAGS, &flags);
+Regs Pc::Impl::registers() {
+  const std::uint32_t flags = reg32(UC_X86_REG_EFLAGS);
+  return Regs{reg16(UC_X86_REG_AX), reg16(UC_X86_REG_BX),      reg16(UC_X86_REG_CX),
+              reg16(UC_X86_REG_DX), (flags & carry_flag) != 0, (flags & zero_flag) != 0};
+}
+
+// Only what the service changed is written back.
+void Pc::Impl::put_registers(const Regs& call, const Regs& answer) {
+  if (answer.ax != call.ax) set_reg16(UC_X86_REG_AX, answer.ax);
+  if (answer.bx != call.bx) set_reg16(UC_X86_REG_BX, answer.bx);
+  if (answer.cx != call.cx) set_reg16(UC_X86_REG_CX, answer.cx);
+  if (answer.dx != call.dx) set_reg16(UC_X86_REG_DX, answer.dx);
+  if (answer.carry != call.carry || answer.zero != call.zero) {
+    std::uint32_t flags = reg32(UC_X86_REG_EFLAGS) & ~(carry_flag | zero_flag);
+    if (answer.carry) flags |= carry_flag;
+    if (answer.zero) flags |= zero_flag;
+    uc_reg_write(uc, UC_X86_REG_EFLAGS, &flags);
+  }
 }
 
 void Pc::Impl::stop(Reason why) {
@@ -262,155 +273,106 @@ void Pc::Impl::interrupt(std::uint32_t intno) {
     idle_after_status = false;
     return back_up_over_int();
   }
-  switch (intno) {
-    case 0x10:
-      return bios_video();
-    case 0x16:
-      return bios_keyboard();
-    case 0x17:
-      return bios_printer();
-    case 0x20:
+  const Regs call = registers();
+  Regs regs = call;
+  switch (serve(intno, regs)) {
+    case Answer::done:
+      put_registers(call, regs);
+      return idle_rules(intno, call, regs);
+    case Answer::wait:
+      return back_up_over_int();
+    case Answer::end:
       ended = true;
       return stop(Reason::ended);
-    case 0x21:
-      return dos();
-    case 0x33:
-      return mouse_driver();
+  }
+}
+
+Answer Pc::Impl::serve(std::uint32_t intno, Regs& regs) {
+  switch (intno) {
+    case 0x10:  // BIOS video
+      return video.interrupt(regs);
+    case 0x16:  // BIOS keyboard
+      return keyboard.interrupt(regs);
+    case 0x17:  // BIOS printer
+      return printer.interrupt(regs);
+    case 0x20:  // DOS: end the program
+      return Answer::end;
+    case 0x21:  // DOS
+      return dos(regs);
+    case 0x33:  // mouse driver
+      return mouse.interrupt(regs);
     default:
       // No handler behind the vector: the call changes nothing.
-      return;
+      return Answer::done;
   }
 }
 
-void Pc::Impl::dos() {
-  std::uint16_t ax = reg16(UC_X86_REG_AX);
-  std::uint8_t al = low(ax);
-  const auto answer = [&](DosConsole::Result result) {
-    if (result == DosConsole::Result::break_seen) {
-      ended = true;
-      return stop(Reason::ended);
-    }
-    set_low(ax, al);
-    set_reg16(UC_X86_REG_AX, ax);
-  };
-  switch (high(ax)) {
-    case 0x00:
-    case 0x4C:
-      ended = true;
-      return stop(Reason::ended);
-    case 0x02:
-    case 0x09:
+Answer Pc::Impl::dos(Regs& regs) {
+  switch (high(regs.ax)) {
+    case 0x00:  // end the program
+    case 0x4C:  // end the program with a return code
+      return Answer::end;
+    case 0x02:  // write a character
+    case 0x09:  // write a string
       // Console output goes nowhere: the screen is the program's own.
-      return;
-    case 0x08: {
-      const auto result = console.read(al);
-      if (result == DosConsole::Result::no_key) return back_up_over_int();
-      return answer(result);
-    }
-    case 0x0B: {
-      const auto result = console.status(al);
-      answer(result);
-      // Idle: the program waits at its next look at the keyboard or mouse,
-      // after what it does on finding nothing (such as recentring the
-      // pointer), so that input given then is what that look sees.
-      if (result == DosConsole::Result::no_key) idle_after_status = true;
-      return;
-    }
-    case 0x19:
-      set_low(ax, static_cast<std::uint8_t>(options.drive - 'A'));
-      set_reg16(UC_X86_REG_AX, ax);
-      return;
-    case 0x30:
-      set_reg16(UC_X86_REG_AX, 0x0005);  // DOS 5.0
-      set_reg16(UC_X86_REG_BX, 0);
-      set_reg16(UC_X86_REG_CX, 0);
-      return;
-    case 0x3C:
-    case 0x3D:
-    case 0x3E:
-    case 0x3F:
-    case 0x40:
-    case 0x41:
-    case 0x42:
-      return dos_files(ax);
+      return Answer::done;
+    case 0x08:  // read a character without echo
+    case 0x0B:  // is a character waiting?
+      return console.interrupt(regs);
+    case 0x19:  // current drive
+      set_low(regs.ax, static_cast<std::uint8_t>(options.drive - 'A'));
+      return Answer::done;
+    case 0x30:  // DOS version: 5.0
+      regs.ax = 0x0005;
+      regs.bx = 0;
+      regs.cx = 0;
+      return Answer::done;
+    case 0x3C:  // create a file
+    case 0x3D:  // open a file
+    case 0x3E:  // close a handle
+    case 0x3F:  // read from a handle
+    case 0x40:  // write to a handle
+    case 0x41:  // delete a file
+    case 0x42:  // move the file pointer
+      return dos_files(regs);
     default:
-      set_reg16(UC_X86_REG_AX, DosFiles::invalid_function);
-      set_flag(carry_flag, true);
-      return;
+      regs.ax = dos_error::invalid_function;
+      regs.carry = true;
+      return Answer::done;
   }
 }
 
-void Pc::Impl::dos_files(std::uint16_t ax) {
-  DosFiles::Regs regs{ax, reg16(UC_X86_REG_BX), reg16(UC_X86_REG_CX), reg16(UC_X86_REG_DX), false};
+Answer Pc::Impl::dos_files(Regs& regs) {
+  const bool read = high(regs.ax) == 0x3F;
   const std::uint16_t ds = reg16(UC_X86_REG_DS);
-  files.interrupt(regs, std::span(segment_base(ds), segment_size));
-  set_reg16(UC_X86_REG_AX, regs.ax);
-  set_reg16(UC_X86_REG_DX, regs.dx);
-  set_flag(carry_flag, regs.carry);
-  if (high(ax) == 0x3F && !regs.carry && regs.ax > 0) {
+  const Answer answer = files.interrupt(regs, std::span(segment_base(ds), segment_size));
+  if (read && !regs.carry && regs.ax > 0) {
     // Code already translated from the bytes just read would be stale.
     const std::uint64_t base = std::uint64_t{ds} * 16;
     uc_ctl_remove_cache(uc, base, base + segment_size);
   }
+  return answer;
 }
 
-void Pc::Impl::bios_video() {
-  Video::Regs regs{reg16(UC_X86_REG_AX), reg16(UC_X86_REG_BX), reg16(UC_X86_REG_CX),
-                   reg16(UC_X86_REG_DX)};
-  video.interrupt(regs);
-  set_reg16(UC_X86_REG_AX, regs.ax);
-  set_reg16(UC_X86_REG_BX, regs.bx);
-  set_reg16(UC_X86_REG_CX, regs.cx);
-  set_reg16(UC_X86_REG_DX, regs.dx);
-}
-
-void Pc::Impl::bios_keyboard() {
-  const std::uint16_t ax = reg16(UC_X86_REG_AX);
-  const auto as_ax = [](Key k) { return static_cast<std::uint16_t>((k.scan << 8) | k.ch); };
-  switch (high(ax)) {
-    case 0x00:
-    case 0x10:
-      if (!keyboard.has_key()) return back_up_over_int();
-      set_reg16(UC_X86_REG_AX, as_ax(keyboard.pop()));
-      return;
-    case 0x01:
-    case 0x11:
-      set_flag(zero_flag, !keyboard.has_key());
-      if (keyboard.has_key()) {
-        set_reg16(UC_X86_REG_AX, as_ax(keyboard.peek()));
-      } else if (printer.refusing()) {
-        // A program retrying a refused byte polls here between attempts.
-        stop(Reason::waiting);
-      }
-      return;
-    case 0x02:
-      set_reg16(UC_X86_REG_AX, ax & 0xFF00);  // no shift key held
-      return;
-    default:
-      return;
-  }
-}
-
-void Pc::Impl::bios_printer() {
-  Printer::Regs regs{reg16(UC_X86_REG_AX), reg16(UC_X86_REG_DX)};
-  printer.interrupt(regs);
-  set_reg16(UC_X86_REG_AX, regs.ax);
-}
-
-void Pc::Impl::mouse_driver() {
-  Mouse::Regs regs{reg16(UC_X86_REG_AX), reg16(UC_X86_REG_BX), reg16(UC_X86_REG_CX),
-                   reg16(UC_X86_REG_DX)};
-  const bool status_query = regs.ax == 0x03;
-  mouse.interrupt(regs);
-  set_reg16(UC_X86_REG_AX, regs.ax);
-  set_reg16(UC_X86_REG_BX, regs.bx);
-  set_reg16(UC_X86_REG_CX, regs.cx);
-  set_reg16(UC_X86_REG_DX, regs.dx);
-  // While buttons are held a program may act on them on every poll and
-  // never ask for a key. Once it has gone on so for a while, its next look
-  // at the buttons waits for the user's next move.
-  if (status_query && mouse.installed() && mouse.buttons() != 0 && blocks >= held_buttons_settle)
+// When a program that polls counts as waiting for input.
+void Pc::Impl::idle_rules(std::uint32_t intno, const Regs& call, const Regs& answer) {
+  const std::uint8_t function = high(call.ax);
+  if (intno == 0x21 && function == 0x0B && low(answer.ax) == 0) {
+    // Idle: the program waits at its next look at the keyboard or mouse,
+    // after what it does on finding nothing (such as recentring the
+    // pointer), so that input given then is what that look sees.
+    idle_after_status = true;
+  } else if (intno == 0x16 && (function == 0x01 || function == 0x11) && answer.zero &&
+             printer.refusing()) {
+    // A program retrying a refused byte polls here between attempts.
     stop(Reason::waiting);
+  } else if (intno == 0x33 && call.ax == 0x03 && mouse.installed() && mouse.buttons() != 0 &&
+             blocks >= held_buttons_settle) {
+    // While buttons are held a program may act on them on every poll and
+    // never ask for a key. Once it has gone on so for a while, its next look
+    // at the buttons waits for the user's next move.
+    stop(Reason::waiting);
+  }
 }
 
 void Pc::Impl::on_interrupt(uc_engine*, std::uint32_t intno, void* self) {

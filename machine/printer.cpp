@@ -45,18 +45,21 @@ std::uint8_t Printer::send(std::uint8_t byte) {
   return status();
 }
 
-void Printer::interrupt(Regs& regs) {
-  const std::uint8_t function = regs.ax >> 8;
-  if (function > 2) return;
+Answer Printer::interrupt(Regs& regs) {
   std::uint8_t result;
-  if (regs.dx != 0) {
-    result = no_port;
-  } else if (function == 0) {
-    result = send(regs.ax & 0xFF);
-  } else {
-    result = status();
+  switch (high(regs.ax)) {
+    case 0x00:  // print a character
+      result = regs.dx != 0 ? no_port : send(low(regs.ax));
+      break;
+    case 0x01:  // initialise the port
+    case 0x02:  // read the status
+      result = regs.dx != 0 ? no_port : status();
+      break;
+    default:
+      return Answer::done;
   }
-  regs.ax = static_cast<std::uint16_t>((result << 8) | (regs.ax & 0xFF));
+  set_high(regs.ax, result);
+  return Answer::done;
 }
 
 }  // namespace mirald

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/service_call.h"
+
 namespace mirald {
 
 class Printer {
@@ -30,10 +32,7 @@ class Printer {
   // True when the last byte sent was refused (the program is retrying).
   bool refusing() const;
 
-  struct Regs {
-    std::uint16_t ax, dx;
-  };
-  void interrupt(Regs& regs);
+  Answer interrupt(Regs& regs);
 
  private:
   bool selected_ = false;

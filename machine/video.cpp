@@ -13,13 +13,6 @@ constexpr std::uint8_t plain_attr = 0x07;
 // The two-scan-line underline of a colour adapter.
 constexpr std::uint16_t cursor_shape = 0x0607;
 
-std::uint8_t low(std::uint16_t v) { return v & 0xFF; }
-std::uint8_t high(std::uint16_t v) { return v >> 8; }
-void set_low(std::uint16_t& r, std::uint8_t v) { r = static_cast<std::uint16_t>((r & 0xFF00) | v); }
-void set_high(std::uint16_t& r, std::uint8_t v) {
-  r = static_cast<std::uint16_t>((r & 0x00FF) | (v << 8));
-}
-
 // A window of whole cells, clamped to the page; empty when its corners cross.
 struct Window {
   int top, left, bottom, right;
@@ -130,20 +123,20 @@ void Video::teletype(std::uint8_t ch) {
   scroll(up, true);
 }
 
-void Video::interrupt(Regs& regs) {
+Answer Video::interrupt(Regs& regs) {
   switch (high(regs.ax)) {
-    case 0x02:
+    case 0x02:  // set the cursor position
       cursor_ = Cursor{high(regs.dx), low(regs.dx)};
       break;
-    case 0x03:
+    case 0x03:  // read the cursor position and shape
       regs.cx = cursor_shape;
       regs.dx = static_cast<std::uint16_t>((cursor_.row << 8) | cursor_.column);
       break;
-    case 0x06:
-    case 0x07:
+    case 0x06:  // scroll a window up
+    case 0x07:  // scroll a window down
       scroll(regs, high(regs.ax) == 0x06);
       break;
-    case 0x08:
+    case 0x08:  // read the character and attribute at the cursor
       if (cursor_visible()) {
         const std::uint8_t* c = cell(cursor_.row, cursor_.column);
         regs.ax = static_cast<std::uint16_t>((c[1] << 8) | c[0]);
@@ -151,22 +144,22 @@ void Video::interrupt(Regs& regs) {
         regs.ax = (plain_attr << 8) | blank;
       }
       break;
-    case 0x09: {
+    case 0x09: {  // write characters with an attribute
       const std::uint8_t attr = low(regs.bx);
       write_cells(low(regs.ax), &attr, regs.cx);
       break;
     }
-    case 0x0A:
+    case 0x0A:  // write characters only
       write_cells(low(regs.ax), nullptr, regs.cx);
       break;
-    case 0x0B:
+    case 0x0B:  // set the border or palette
       palette_.emplace_back(high(regs.bx), low(regs.bx));
       if (high(regs.bx) == 0) border_ = low(regs.bx) & 0x0F;
       break;
-    case 0x0E:
+    case 0x0E:  // teletype output
       teletype(low(regs.ax));
       break;
-    case 0x0F:
+    case 0x0F:  // read the video mode
       set_low(regs.ax, static_cast<std::uint8_t>(mode_));
       set_high(regs.ax, columns);
       set_high(regs.bx, 0);
@@ -174,6 +167,7 @@ void Video::interrupt(Regs& regs) {
     default:
       break;
   }
+  return Answer::done;
 }
 
 }  // namespace mirald

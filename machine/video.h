@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "machine/service_call.h"
+
 namespace mirald {
 
 struct Cursor {
@@ -44,11 +46,7 @@ class Video {
   // The border colour, 0 to 15, as INT 10h 0Bh with BH = 0 sets it.
   std::uint8_t border() const;
 
-  // Handles INT 10h with the registers of the call; changes them in place.
-  struct Regs {
-    std::uint16_t ax, bx, cx, dx;
-  };
-  void interrupt(Regs& regs);
+  Answer interrupt(Regs& regs);
 
  private:
   std::uint8_t* memory_;

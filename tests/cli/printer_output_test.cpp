@@ -15,7 +15,7 @@ using testing::TempDir;
 // Sends bytes as the program does, through INT 17h function 0.
 void print(Printer& printer, std::string_view bytes) {
   for (char byte : bytes) {
-    Printer::Regs regs{static_cast<std::uint16_t>(static_cast<std::uint8_t>(byte)), 0};
+    Regs regs{.ax = static_cast<std::uint8_t>(byte)};
     printer.interrupt(regs);
   }
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "machine/dos_names.h"
 #include "tests/machine/temp_dir.h"
 
 namespace mirald::test {
@@ -24,33 +25,30 @@ class DosFilesTest : public ::testing::Test {
   DosFiles files{dir.path(), 'C'};
   std::vector<std::uint8_t> segment = std::vector<std::uint8_t>(0x10000);
 
-  DosFiles::Regs call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
-                      std::uint16_t dx = 0) {
-    DosFiles::Regs regs{ax, bx, cx, dx, false};
+  Regs call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+    Regs regs{ax, bx, cx, dx, false};
     files.interrupt(regs, segment);
     return regs;
   }
-  DosFiles::Regs named(std::uint16_t ax, std::string_view name, std::uint16_t cx = 0) {
+  Regs named(std::uint16_t ax, std::string_view name, std::uint16_t cx = 0) {
     std::fill_n(segment.begin() + name_at, 256, 0);
     std::copy(name.begin(), name.end(), segment.begin() + name_at);
     return call(ax, 0, cx, name_at);
   }
-  DosFiles::Regs create(std::string_view name, std::uint16_t attr = 0) {
-    return named(0x3C00, name, attr);
-  }
-  DosFiles::Regs open(std::string_view name, std::uint8_t mode) {
+  Regs create(std::string_view name, std::uint16_t attr = 0) { return named(0x3C00, name, attr); }
+  Regs open(std::string_view name, std::uint8_t mode) {
     return named(static_cast<std::uint16_t>(0x3D00 | mode), name);
   }
-  DosFiles::Regs remove(std::string_view name) { return named(0x4100, name); }
-  DosFiles::Regs close(std::uint16_t handle) { return call(0x3E00, handle); }
-  DosFiles::Regs write(std::uint16_t handle, std::string_view text, std::uint16_t at = buffer_at) {
+  Regs remove(std::string_view name) { return named(0x4100, name); }
+  Regs close(std::uint16_t handle) { return call(0x3E00, handle); }
+  Regs write(std::uint16_t handle, std::string_view text, std::uint16_t at = buffer_at) {
     for (std::size_t i = 0; i < text.size(); ++i) {
       segment[static_cast<std::uint16_t>(at + i)] = static_cast<std::uint8_t>(text[i]);
     }
     return call(0x4000, handle, static_cast<std::uint16_t>(text.size()), at);
   }
   std::string read(std::uint16_t handle, std::uint16_t count, std::uint16_t at = buffer_at) {
-    const DosFiles::Regs r = call(0x3F00, handle, count, at);
+    const Regs r = call(0x3F00, handle, count, at);
     EXPECT_FALSE(r.carry) << r.ax;
     std::string out;
     for (std::uint16_t i = 0; i < r.ax; ++i) {
@@ -58,7 +56,7 @@ class DosFilesTest : public ::testing::Test {
     }
     return out;
   }
-  DosFiles::Regs seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset) {
+  Regs seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset) {
     const auto u = static_cast<std::uint32_t>(offset);
     return call(static_cast<std::uint16_t>(0x4200 | origin), handle,
                 static_cast<std::uint16_t>(u >> 16), static_cast<std::uint16_t>(u));
@@ -82,7 +80,7 @@ class DosFilesTest : public ::testing::Test {
     return names;
   }
   std::uint16_t created(std::string_view name) {
-    const DosFiles::Regs r = create(name);
+    const Regs r = create(name);
     EXPECT_FALSE(r.carry) << name << " " << r.ax;
     return r.ax;
   }
@@ -101,7 +99,7 @@ class DosFileNames : public DosFilesTest, public ::testing::WithParamInterface<N
 TEST_P(DosFileNames, OnlyPlainNamesOnTheCurrentDriveReachTheDirectory) {
   const NameCase& c = GetParam();
   const auto resolved = files.resolve(std::string(c.path));
-  const DosFiles::Regs r = create(c.path);
+  const Regs r = create(c.path);
   if (c.error == 0) {
     ASSERT_FALSE(r.carry) << r.ax;
     ASSERT_TRUE(resolved);
@@ -117,8 +115,8 @@ TEST_P(DosFileNames, OnlyPlainNamesOnTheCurrentDriveReachTheDirectory) {
   }
 }
 
-constexpr std::uint16_t refused = DosFiles::path_not_found;
-constexpr std::uint16_t other_drive = DosFiles::invalid_drive;
+constexpr std::uint16_t refused = dos_error::path_not_found;
+constexpr std::uint16_t other_drive = dos_error::invalid_drive;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DosFileNames,
@@ -170,9 +168,9 @@ TEST_F(DosFilesTest, AnExactSpellingWinsOverOtherCases) {
 }
 
 TEST_F(DosFilesTest, MissingFilesAreNotFound) {
-  EXPECT_EQ(open("NONE.TXT", 0).ax, DosFiles::file_not_found);
+  EXPECT_EQ(open("NONE.TXT", 0).ax, dos_error::file_not_found);
   EXPECT_TRUE(open("NONE.TXT", 0).carry);
-  EXPECT_EQ(remove("NONE.TXT").ax, DosFiles::file_not_found);
+  EXPECT_EQ(remove("NONE.TXT").ax, dos_error::file_not_found);
 }
 
 // What a name that is not a plain file of the directory answers.
@@ -186,7 +184,7 @@ struct EscapeCase {
 class DosFileEscapes : public DosFilesTest, public ::testing::WithParamInterface<EscapeCase> {
  protected:
   TempDir outside;
-  DosFiles::Regs attempt(std::string_view name) {
+  Regs attempt(std::string_view name) {
     switch (GetParam().op) {
       case Op::read:
         return open(name, 0);
@@ -209,9 +207,9 @@ TEST_P(DosFileEscapes, SymlinksAndDirectoriesAreDenied) {
   fs::create_symlink(outside.path() / "absent", dir.path() / "DANGLING");
   fs::create_directory(dir.path() / "SUB");
   for (std::string_view name : {"LINK.TXT", "link.txt", "OUT", "DANGLING", "SUB"}) {
-    const DosFiles::Regs r = attempt(name);
+    const Regs r = attempt(name);
     EXPECT_TRUE(r.carry) << name;
-    EXPECT_EQ(r.ax, DosFiles::access_denied) << name;
+    EXPECT_EQ(r.ax, dos_error::access_denied) << name;
   }
   EXPECT_EQ(files.open_count(), 0u);
   std::ifstream in(secret);
@@ -226,13 +224,13 @@ TEST_P(DosFileEscapes, SymlinksAndDirectoriesAreDenied) {
 TEST_P(DosFileEscapes, AReadOnlyFileIsOnlyRead) {
   put_file("LOCKED.TXT", "keep");
   fs::permissions(dir.path() / "LOCKED.TXT", fs::perms::owner_read | fs::perms::group_read);
-  const DosFiles::Regs r = attempt("LOCKED.TXT");
+  const Regs r = attempt("LOCKED.TXT");
   if (GetParam().op == Op::read) {
     EXPECT_FALSE(r.carry);
     EXPECT_EQ(read(r.ax, 10), "keep");
   } else {
     EXPECT_TRUE(r.carry);
-    EXPECT_EQ(r.ax, DosFiles::access_denied);
+    EXPECT_EQ(r.ax, dos_error::access_denied);
     EXPECT_EQ(files.open_count(), 0u);
   }
   EXPECT_EQ(file("LOCKED.TXT"), "keep");
@@ -249,17 +247,17 @@ TEST_F(DosFilesTest, SymlinksAreReadOnlyWhenTheTargetIsReadableToo) {
   // A symlink is never followed, even for reading a harmless target.
   put_file("REAL.TXT", "x");
   fs::create_symlink("REAL.TXT", dir.path() / "ALIAS.TXT");
-  EXPECT_EQ(open("ALIAS.TXT", 0).ax, DosFiles::access_denied);
+  EXPECT_EQ(open("ALIAS.TXT", 0).ax, dos_error::access_denied);
 }
 
 TEST_F(DosFilesTest, CreatingWithTheReadOnlyAttributeStillLetsThatHandleWrite) {
-  const DosFiles::Regs r = create("RO.TXT", 0x01);
+  const Regs r = create("RO.TXT", 0x01);
   ASSERT_FALSE(r.carry);
   EXPECT_EQ(write(r.ax, "abc").ax, 3);
   close(r.ax);
   EXPECT_EQ(file("RO.TXT"), "abc");
-  EXPECT_EQ(open("RO.TXT", 1).ax, DosFiles::access_denied);
-  EXPECT_EQ(create("RO.TXT").ax, DosFiles::access_denied);
+  EXPECT_EQ(open("RO.TXT", 1).ax, dos_error::access_denied);
+  EXPECT_EQ(create("RO.TXT").ax, dos_error::access_denied);
 }
 
 TEST_F(DosFilesTest, CreateTruncatesAnExistingFile) {
@@ -281,11 +279,11 @@ TEST_F(DosFilesTest, HandlesStartAtFiveAndAreReused) {
 
 TEST_F(DosFilesTest, AtMostFifteenFilesAreOpen) {
   for (int i = 0; i < 15; ++i) created("F" + std::to_string(i));
-  const DosFiles::Regs more = create("MORE");
+  const Regs more = create("MORE");
   EXPECT_TRUE(more.carry);
-  EXPECT_EQ(more.ax, DosFiles::too_many_open_files);
+  EXPECT_EQ(more.ax, dos_error::too_many_open_files);
   put_file("OLD", "");
-  EXPECT_EQ(open("OLD", 0).ax, DosFiles::too_many_open_files);
+  EXPECT_EQ(open("OLD", 0).ax, dos_error::too_many_open_files);
   close(9);
   EXPECT_EQ(created("MORE"), 9);
 }
@@ -303,9 +301,9 @@ TEST_P(DosFileBadHandles, AnswerInvalidHandle) {
   close(h);
   for (std::uint16_t handle :
        {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{4}, h, std::uint16_t{0xFFFF}}) {
-    const DosFiles::Regs r = call(GetParam().ax, handle, 1, buffer_at);
+    const Regs r = call(GetParam().ax, handle, 1, buffer_at);
     EXPECT_TRUE(r.carry) << handle;
-    EXPECT_EQ(r.ax, DosFiles::invalid_handle) << handle;
+    EXPECT_EQ(r.ax, dos_error::invalid_handle) << handle;
   }
 }
 
@@ -319,23 +317,23 @@ INSTANTIATE_TEST_SUITE_P(Calls, DosFileBadHandles,
 TEST_F(DosFilesTest, AccessModesBindTheHandle) {
   put_file("F", "abc");
   const std::uint16_t r = open("F", 0).ax;
-  EXPECT_EQ(write(r, "x").ax, DosFiles::access_denied);
+  EXPECT_EQ(write(r, "x").ax, dos_error::access_denied);
   const std::uint16_t w = open("F", 1).ax;
   EXPECT_TRUE(call(0x3F00, w, 1, buffer_at).carry);
   EXPECT_EQ(write(w, "x").ax, 1);
   const std::uint16_t rw = open("F", 0x40 | 2).ax;  // sharing bits are ignored
   EXPECT_EQ(read(rw, 3), "xbc");
   for (std::uint8_t mode : {3, 4, 7}) {
-    const DosFiles::Regs bad = open("F", mode);
+    const Regs bad = open("F", mode);
     EXPECT_TRUE(bad.carry);
-    EXPECT_EQ(bad.ax, DosFiles::invalid_access) << int(mode);
+    EXPECT_EQ(bad.ax, dos_error::invalid_access) << int(mode);
   }
 }
 
 TEST_F(DosFilesTest, SeekMovesThePointerForReadsAndWrites) {
   const std::uint16_t h = created("S");
   write(h, "0123456789");
-  DosFiles::Regs r = seek(h, 0, 3);
+  Regs r = seek(h, 0, 3);
   EXPECT_FALSE(r.carry);
   EXPECT_EQ(r.ax, 3);
   EXPECT_EQ(r.dx, 0);
@@ -359,9 +357,9 @@ TEST_F(DosFilesTest, SeekRejectsABadOriginOrANegativePosition) {
   write(h, "0123");
   for (const auto& [origin, offset] :
        {std::pair{3, 0}, std::pair{0xFF, 0}, std::pair{0, -1}, std::pair{2, -5}}) {
-    const DosFiles::Regs r = seek(h, static_cast<std::uint8_t>(origin), offset);
+    const Regs r = seek(h, static_cast<std::uint8_t>(origin), offset);
     EXPECT_TRUE(r.carry) << origin << " " << offset;
-    EXPECT_EQ(r.ax, DosFiles::invalid_function);
+    EXPECT_EQ(r.ax, dos_error::invalid_function);
   }
   EXPECT_EQ(seek(h, 1, 0).ax, 4);
 }
@@ -370,7 +368,7 @@ TEST_F(DosFilesTest, AWriteOfNoBytesCutsTheFileAtThePointer) {
   const std::uint16_t h = created("T");
   write(h, "0123456789");
   seek(h, 0, 4);
-  const DosFiles::Regs r = write(h, "");
+  const Regs r = write(h, "");
   EXPECT_FALSE(r.carry);
   EXPECT_EQ(r.ax, 0);
   close(h);
@@ -401,19 +399,19 @@ TEST_F(DosFilesTest, BuffersWrapInsideTheSegment) {
 
 TEST_F(DosFilesTest, ANameMustEndWithinItsLimitAndTheSegment) {
   std::fill(segment.begin(), segment.end(), 'A');
-  EXPECT_EQ(call(0x3C00, 0, 0, 0xFFF8).ax, DosFiles::path_not_found);
-  EXPECT_EQ(call(0x3C00, 0, 0, name_at).ax, DosFiles::path_not_found);
+  EXPECT_EQ(call(0x3C00, 0, 0, 0xFFF8).ax, dos_error::path_not_found);
+  EXPECT_EQ(call(0x3C00, 0, 0, name_at).ax, dos_error::path_not_found);
   segment[0xFFFF] = 0;
-  const DosFiles::Regs r = call(0x3C00, 0, 0, 0xFFFB);
+  const Regs r = call(0x3C00, 0, 0, 0xFFFB);
   EXPECT_FALSE(r.carry) << r.ax;
   EXPECT_EQ(listing(), std::vector<std::string>{"AAAA"});
 }
 
 TEST_F(DosFilesTest, AFailingCreateLeavesNoFile) {
   files.fail_creates(true);
-  const DosFiles::Regs r = create("NEW.TXT");
+  const Regs r = create("NEW.TXT");
   EXPECT_TRUE(r.carry);
-  EXPECT_EQ(r.ax, DosFiles::access_denied);
+  EXPECT_EQ(r.ax, dos_error::access_denied);
   EXPECT_TRUE(listing().empty());
   files.fail_creates(false);
   EXPECT_FALSE(create("NEW.TXT").carry);
@@ -422,9 +420,9 @@ TEST_F(DosFilesTest, AFailingCreateLeavesNoFile) {
 TEST_F(DosFilesTest, FailingWritesAreDeniedAndWriteNothing) {
   const std::uint16_t h = created("F");
   files.fail_writes(true);
-  const DosFiles::Regs r = write(h, "abc");
+  const Regs r = write(h, "abc");
   EXPECT_TRUE(r.carry);
-  EXPECT_EQ(r.ax, DosFiles::access_denied);
+  EXPECT_EQ(r.ax, dos_error::access_denied);
   files.fail_writes(false);
   EXPECT_EQ(write(h, "de").ax, 2);
   close(h);
@@ -436,7 +434,7 @@ TEST_F(DosFilesTest, AFullDiskGivesAShortWriteAndThenNothing) {
   const std::uint16_t a = created("A");
   const std::uint16_t b = created("B");
   EXPECT_EQ(write(a, "123456").ax, 6);
-  DosFiles::Regs r = write(b, "abcdef");
+  Regs r = write(b, "abcdef");
   EXPECT_FALSE(r.carry);
   EXPECT_EQ(r.ax, 4);
   r = write(a, "xyz");
@@ -470,7 +468,7 @@ TEST(DosFilesLifetime, ClosesEverythingAtTheEnd) {
     const std::string name = "KEPT.TXT";
     std::copy(name.begin(), name.end(), segment.begin() + name_at);
     for (int i = 0; i < 3; ++i) {
-      DosFiles::Regs r{0x3C00, 0, 0, name_at, false};
+      Regs r{0x3C00, 0, 0, name_at, false};
       files.interrupt(r, segment);
       ASSERT_FALSE(r.carry);
     }

@@ -18,7 +18,6 @@ TEST(Keyboard, KeepsEveryKeyInOrder) {
   EXPECT_EQ(keyboard.peek().ch, 0);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(keyboard.pop().ch, i);
   EXPECT_TRUE(keyboard.empty());
-  EXPECT_FALSE(keyboard.has_key());
 }
 
 TEST(Keyboard, BreakPutsAZeroKeystrokeInTheBuffer) {
@@ -56,14 +55,26 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyboardBreaks,
                                            BreakCase{"BreakAlone", {}, true, true, 0}),
                          [](const auto& info) { return info.param.name; });
 
+// One DOS standard-input call: 08h reads, 0Bh asks whether a character waits.
+Answer console_call(DosConsole& console, std::uint8_t function, std::uint8_t& al) {
+  Regs regs{.ax = static_cast<std::uint16_t>(function << 8 | al)};
+  const Answer answer = console.interrupt(regs);
+  EXPECT_EQ(high(regs.ax), function);
+  al = low(regs.ax);
+  return answer;
+}
+
+Answer status(DosConsole& console, std::uint8_t& al) { return console_call(console, 0x0B, al); }
+Answer read(DosConsole& console, std::uint8_t& al) { return console_call(console, 0x08, al); }
+
 TEST(DosConsole, StatusSaysWhetherACharacterWaits) {
   Keyboard keyboard;
   DosConsole console(keyboard);
   std::uint8_t al = 0x55;
-  EXPECT_EQ(console.status(al), DosConsole::Result::no_key);
+  EXPECT_EQ(status(console, al), Answer::done);
   EXPECT_EQ(al, 0);
   keyboard.push(a);
-  EXPECT_EQ(console.status(al), DosConsole::Result::done);
+  EXPECT_EQ(status(console, al), Answer::done);
   EXPECT_EQ(al, 0xFF);
   EXPECT_EQ(keyboard.size(), 1u);
 }
@@ -74,23 +85,23 @@ TEST(DosConsole, ReadSplitsAnExtendedKeyAndCountsItsSecondHalfAsWaiting) {
   keyboard.push(down);
   keyboard.push(a);
   std::uint8_t al = 0xFF;
-  ASSERT_EQ(console.read(al), DosConsole::Result::done);
+  ASSERT_EQ(read(console, al), Answer::done);
   EXPECT_EQ(al, 0);
   keyboard.pop();
-  ASSERT_EQ(console.status(al), DosConsole::Result::done);
+  ASSERT_EQ(status(console, al), Answer::done);
   EXPECT_EQ(al, 0xFF);
-  ASSERT_EQ(console.read(al), DosConsole::Result::done);
+  ASSERT_EQ(read(console, al), Answer::done);
   EXPECT_EQ(al, 0x50);
-  EXPECT_EQ(console.read(al), DosConsole::Result::no_key);
+  EXPECT_EQ(read(console, al), Answer::wait);
 }
 
 TEST(DosConsole, BreaksEndBothCalls) {
-  for (bool status : {false, true}) {
+  for (bool is_status : {false, true}) {
     Keyboard keyboard;
     DosConsole console(keyboard);
     keyboard.push(ctrl_c);
     std::uint8_t al = 0;
-    EXPECT_EQ(status ? console.status(al) : console.read(al), DosConsole::Result::break_seen);
+    EXPECT_EQ(is_status ? status(console, al) : read(console, al), Answer::end);
     EXPECT_TRUE(keyboard.empty());
   }
 }

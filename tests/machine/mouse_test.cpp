@@ -7,9 +7,9 @@
 namespace mirald {
 namespace {
 
-Mouse::Regs call(Mouse& mouse, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
-                 std::uint16_t dx = 0) {
-  Mouse::Regs regs{ax, bx, cx, dx};
+Regs call(Mouse& mouse, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
+          std::uint16_t dx = 0) {
+  Regs regs{ax, bx, cx, dx};
   mouse.interrupt(regs);
   return regs;
 }
@@ -28,7 +28,7 @@ TEST_P(MouseReleases, CountOnlyReleasesOfAHeldButtonSinceTheLastQuery) {
     if (a == 'r') mouse.release(Button::right);
     if (a == 'q') call(mouse, 0x06, 1);
   }
-  const Mouse::Regs r = call(mouse, 0x06, 1);
+  const Regs r = call(mouse, 0x06, 1);
   EXPECT_EQ(r.bx, GetParam().count);
   EXPECT_EQ(call(mouse, 0x06, 1).bx, 0);
 }
@@ -48,7 +48,7 @@ TEST(Mouse, ButtonsCountApart) {
   EXPECT_EQ(mouse.buttons(), 4);
   EXPECT_EQ(call(mouse, 0x06, 2).bx, 0);
   EXPECT_EQ(call(mouse, 0x06, 1).bx, 0);
-  const Mouse::Regs left = call(mouse, 0x06, 0);
+  const Regs left = call(mouse, 0x06, 0);
   EXPECT_EQ(left.bx, 1);
   EXPECT_EQ(left.ax, 4);  // buttons still held
 }
@@ -59,7 +59,7 @@ TEST(Mouse, ReportsButtonsAndPosition) {
   mouse.press(Button::right);
   mouse.press(Button::middle);
   call(mouse, 0x04, 0, 8, 16);
-  const Mouse::Regs r = call(mouse, 0x03);
+  const Regs r = call(mouse, 0x03);
   EXPECT_EQ(r.bx, 7);
   EXPECT_EQ(r.cx, 8);
   EXPECT_EQ(r.dx, 16);
@@ -72,7 +72,7 @@ TEST(Mouse, PressDataCountsPressesAndWhereTheyHappened) {
   mouse.release(Button::middle);
   mouse.move_rows(2);
   mouse.press(Button::middle);
-  Mouse::Regs r = call(mouse, 0x05, 2);
+  Regs r = call(mouse, 0x05, 2);
   EXPECT_EQ(r.bx, 2);
   EXPECT_EQ(r.cx, 100);
   EXPECT_EQ(r.dx, 56);
@@ -124,7 +124,7 @@ TEST(Mouse, ResetAnswersThreeButtonsAndClearsTheState) {
     mouse.release(Button::left);
     mouse.press(Button::right);
     call(mouse, 0x04, 0, 0, 0);
-    const Mouse::Regs r = call(mouse, function);
+    const Regs r = call(mouse, function);
     EXPECT_EQ(r.ax, 0xFFFF);
     EXPECT_EQ(r.bx, 3);
     EXPECT_EQ(mouse.buttons(), 0);
@@ -138,7 +138,7 @@ TEST(Mouse, WithoutADriverNoCallChangesARegister) {
   Mouse mouse(false);
   EXPECT_FALSE(mouse.installed());
   for (std::uint16_t function : {0x00, 0x03, 0x04, 0x05, 0x06, 0x21}) {
-    const Mouse::Regs r = call(mouse, function, 0x1111, 0x2222, 0x3333);
+    const Regs r = call(mouse, function, 0x1111, 0x2222, 0x3333);
     EXPECT_EQ(r.ax, function);
     EXPECT_EQ(r.bx, 0x1111);
     EXPECT_EQ(r.cx, 0x2222);
@@ -149,7 +149,7 @@ TEST(Mouse, WithoutADriverNoCallChangesARegister) {
 TEST(Mouse, ShowAndHideChangeNothing) {
   Mouse mouse(true);
   for (std::uint16_t function : {0x01, 0x02}) {
-    const Mouse::Regs r = call(mouse, function, 1, 2, 3);
+    const Regs r = call(mouse, function, 1, 2, 3);
     EXPECT_EQ(r.ax, function);
     EXPECT_EQ(r.bx, 1);
   }

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "machine/dos_names.h"
 #include "tests/machine/pc_harness.h"
 
 namespace mirald::test {
@@ -457,7 +458,7 @@ TEST_F(PcRouting, FilesGoThroughDsDxAndTheCarryFlag) {
   EXPECT_EQ(word(*pc, results + 16), 5);
   EXPECT_EQ(word(*pc, results + 18), 7);
   EXPECT_TRUE(r.carry());
-  EXPECT_EQ(r.ax, DosFiles::path_not_found);
+  EXPECT_EQ(r.ax, dos_error::path_not_found);
   std::ifstream in(dir.path() / "notes.txt");
   std::stringstream content;
   content << in.rdbuf();

@@ -8,7 +8,7 @@ namespace {
 // AH after one INT 17h call.
 std::uint8_t call(Printer& printer, std::uint8_t function, std::uint8_t al = 0,
                   std::uint16_t dx = 0) {
-  Printer::Regs regs{static_cast<std::uint16_t>(function << 8 | al), dx};
+  Regs regs{.ax = static_cast<std::uint16_t>(function << 8 | al), .dx = dx};
   printer.interrupt(regs);
   EXPECT_EQ(regs.ax & 0xFF, al);
   return static_cast<std::uint8_t>(regs.ax >> 8);
@@ -95,7 +95,7 @@ TEST(Printer, TakeNewGivesWhatCameSinceTheLastCall) {
 
 TEST(Printer, UnknownFunctionsLeaveAxAlone) {
   Printer printer;
-  Printer::Regs regs{0x0341, 0};
+  Regs regs{.ax = 0x0341};
   printer.interrupt(regs);
   EXPECT_EQ(regs.ax, 0x0341);
 }

@@ -15,9 +15,8 @@ class VideoTest : public ::testing::Test {
   std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(0x110000, 0xEE);
   Video video{memory.data(), false, 0x07};
 
-  Video::Regs call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
-                   std::uint16_t dx = 0) {
-    Video::Regs regs{ax, bx, cx, dx};
+  Regs call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+    Regs regs{ax, bx, cx, dx};
     video.interrupt(regs);
     return regs;
   }
@@ -147,12 +146,12 @@ TEST_F(VideoTest, RecordsPaletteCallsAndTheBorder) {
 }
 
 TEST_F(VideoTest, ReportsTheTextMode) {
-  const Video::Regs r = call(0x0F00, 0x1234);
+  const Regs r = call(0x0F00, 0x1234);
   EXPECT_EQ(r.ax, 0x5003);
   EXPECT_EQ(r.bx, 0x0034);
   std::vector<std::uint8_t> mono_memory(0x110000);
   Video mono(mono_memory.data(), true, 0x07);
-  Video::Regs regs{0x0F00, 0, 0, 0};
+  Regs regs{0x0F00, 0, 0, 0};
   mono.interrupt(regs);
   EXPECT_EQ(regs.ax & 0xFF, 7);
   EXPECT_EQ(mono_memory[0xB0000], ' ');
@@ -175,7 +174,7 @@ TEST_F(VideoTest, TeletypeWrapsAndScrollsAtTheBottom) {
 
 TEST_F(VideoTest, UnknownFunctionsChangeNothing) {
   const auto before = video.screen();
-  const Video::Regs r = call(0x5512, 0x3456, 0x789A, 0xBCDE);
+  const Regs r = call(0x5512, 0x3456, 0x789A, 0xBCDE);
   EXPECT_EQ(r.ax, 0x5512);
   EXPECT_EQ(r.bx, 0x3456);
   EXPECT_EQ(r.cx, 0x789A);

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 void set_cursor(Pc& pc, int row, int column) {
-  Video::Regs regs{0x0200, 0, 0, static_cast<std::uint16_t>(row << 8 | column)};
+  Regs regs{0x0200, 0, 0, static_cast<std::uint16_t>(row << 8 | column)};
   pc.video().interrupt(regs);
 }
 

@@ -20,7 +20,7 @@ constexpr int middle_line = 45;
 constexpr int rest_y = 16;
 
 void set_pointer_y(Pc& pc, int y) {
-  Mouse::Regs regs{0x04, 0, 8, static_cast<std::uint16_t>(y)};
+  Regs regs{0x04, 0, 8, static_cast<std::uint16_t>(y)};
   pc.mouse().interrupt(regs);
 }
 

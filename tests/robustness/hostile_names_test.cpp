@@ -10,7 +10,7 @@
 
 #include "cli/script.h"
 #include "cli/shot.h"
-#include "machine/dos_files.h"
+#include "machine/dos_names.h"
 #include "program/core/image_layout.h"
 #include "tests/fuzz/scratch_dir.h"
 #include "tests/robustness/fault_copy.h"
@@ -138,7 +138,7 @@ TEST_P(HostileCall, ReachesNothingOutside) {
 }
 
 constexpr std::uint8_t create = 0x3C, open = 0x3D, remove = 0x41;
-constexpr std::uint16_t not_found = DosFiles::path_not_found, bad_drive = DosFiles::invalid_drive;
+constexpr std::uint16_t not_found = dos_error::path_not_found, bad_drive = dos_error::invalid_drive;
 
 const CallCase call_cases[] = {
     {"create_plain", create, "NEW.TXT", 0},

@@ -16,7 +16,7 @@ MouseEvent at_row(Kind kind, int row, std::optional<Button> b = std::nullopt) {
 
 // The release count that the program would read for `b` (INT 33h 06h).
 int releases(Mouse& mouse, Button b) {
-  Mouse::Regs regs{6, static_cast<std::uint16_t>(b), 0, 0};
+  Regs regs{6, static_cast<std::uint16_t>(b), 0, 0};
   mouse.interrupt(regs);
   return regs.bx;
 }
@@ -38,7 +38,7 @@ TEST_P(MouseDelivery, ChangesTheDriverState) {
   const auto& p = GetParam();
   Keyboard keyboard;
   Mouse mouse(true);
-  Mouse::Regs rest{4, 0, 8, 80};
+  Regs rest{4, 0, 8, 80};
   mouse.interrupt(rest);
   InputDelivery delivery;
   std::vector<bool> delivered;

@@ -1,0 +1,31 @@
+// A call to one of the PC's services: the registers it gets and changes in
+// place, and what it answers. Every service (BIOS, DOS, mouse, printer)
+// takes its calls in this one shape.
+#pragma once
+
+#include <cstdint>
+
+namespace mirald {
+
+struct Regs {
+  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+  bool carry = false;  // CF: DOS's error flag
+  bool zero = false;   // ZF: the BIOS keyboard's "no key waits"
+};
+
+constexpr std::uint8_t low(std::uint16_t r) { return static_cast<std::uint8_t>(r & 0xFF); }
+constexpr std::uint8_t high(std::uint16_t r) { return static_cast<std::uint8_t>(r >> 8); }
+constexpr void set_low(std::uint16_t& r, std::uint8_t v) {
+  r = static_cast<std::uint16_t>((r & 0xFF00) | v);
+}
+constexpr void set_high(std::uint16_t& r, std::uint8_t v) {
+  r = static_cast<std::uint16_t>((r & 0x00FF) | (v << 8));
+}
+
+enum class Answer {
+  done,  // the registers hold the answer
+  wait,  // no input to answer with yet: the call is made again once some comes
+  end,   // the program ends here (DOS's exit or its break handling)
+};
+
+}  // namespace mirald
