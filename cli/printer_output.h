@@ -1,5 +1,6 @@
 // Hands the bytes that the emulated printer took on to the host: appended
-// to a file, or given as one job on the standard input of a command.
+// to a file, or given as one job on the standard input of a command whose
+// own output never reaches the terminal.
 #pragma once
 
 #include <filesystem>
@@ -23,10 +24,16 @@ class PrinterOutput {
   // the last call is one job. A job still being retried is left for later.
   void hand_on(Printer& printer);
 
+  // What went wrong is kept until the terminal is the shell's again: each
+  // failure on stderr after the program's name, with the last lines the
+  // print command wrote. True when there was any.
+  bool report_failures() const;
+
  private:
   std::optional<std::filesystem::path> file_;
   std::vector<std::string> command_;
   std::string program_name_;  // before each message on stderr
+  std::vector<std::string> failures_;
   void append_to_file(std::string_view job);
   void run_command(std::string_view job);
 };

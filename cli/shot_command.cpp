@@ -58,12 +58,15 @@ int shot_command(std::span<const std::string> args) {
   PrinterOutput printer(shot.shared.printer_file, shot.shared.print_command, name);
   ShotResult result =
       run_script(*pc, shot.script, shot.budget, [&] { printer.hand_on(pc->printer()); });
+  const bool printer_failed = printer.report_failures();
   if (result.outcome == ShotResult::Outcome::over_budget ||
       result.outcome == ShotResult::Outcome::crashed) {
     std::cerr << name << ": " << shot.copy << ": " << result.message << '\n';
     return 2;
   }
-  return write_screen(format_screen(take_snapshot(*pc), shot.format, shot.bright_background), shot);
+  const int status =
+      write_screen(format_screen(take_snapshot(*pc), shot.format, shot.bright_background), shot);
+  return status == 0 && printer_failed ? 1 : status;
 }
 
 }  // namespace mirald::cli

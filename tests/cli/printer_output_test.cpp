@@ -111,6 +111,9 @@ TEST_P(PrinterCommandFailure, IsReportedOnStderr) {
   print(printer, std::string(c.job_size, 'x'));
   ::testing::internal::CaptureStderr();
   output.hand_on(printer);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the terminal may show the copy";
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(output.report_failures());
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("mirald shot: "), std::string::npos) << err;
   EXPECT_NE(err.find(c.message), std::string::npos) << err;
@@ -121,8 +124,43 @@ INSTANTIATE_TEST_SUITE_P(Commands, PrinterCommandFailure,
                                            FailureCase{"closes", "exec 0<&-; sleep 0", 1 << 20,
                                                        "did not take the whole job"},
                                            FailureCase{"fails", "cat > /dev/null; exit 3", 10,
-                                                       "failed with the printer job"}),
+                                                       "failed with the printer job"},
+                                           FailureCase{"killed", "kill -9 $$", 10,
+                                                       "killed by signal 9"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A command that talks: nothing of what it says reaches our own output,
+// however much, and a failure ends with its last lines.
+TEST_F(PrinterOutputTest, CommandOutputIsKeptAndItsEndExplainsAFailure) {
+  std::string chatty = script("chatty",
+                              "cat > /dev/null; i=0; while [ $i -lt 20000 ]; do echo \"out $i\"; "
+                              "echo \"err $i\" >&2; i=$((i+1)); done; "
+                              "printf 'lpr: no default \\033[2Jdestination\\n' >&2; exit 1");
+  PrinterOutput output(std::nullopt, {chatty}, "mirald");
+  print(printer, std::string(200000, 'x'));
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  output.hand_on(printer);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(output.report_failures());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "mirald: the print command " + chatty +
+                     " failed with the printer job: exited with status 1\n"
+                     "  out 19998\n  err 19998\n  out 19999\n  err 19999\n"
+                     "  lpr: no default ?[2Jdestination\n");
+}
+
+TEST_F(PrinterOutputTest, ASuccessfulCommandReportsNothing) {
+  std::string quiet = script("quiet", "cat; echo done >&2");
+  PrinterOutput output(std::nullopt, {quiet}, "mirald");
+  print(printer, "page");
+  output.hand_on(printer);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(output.report_failures());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
 
 }  // namespace
 }  // namespace mirald::cli
