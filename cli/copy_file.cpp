@@ -1,5 +1,6 @@
 #include "cli/copy_file.h"
 
+#include "machine/visible_text.h"
 #include "maker/copy_reader.h"
 #include "maker/whole_file_reader.h"
 
@@ -17,7 +18,7 @@ std::vector<std::uint8_t> load_copy(const std::filesystem::path& file) {
   try {
     maker::read_copy(bytes);
   } catch (const maker::NotACopy& not_a_copy) {
-    throw CopyFileError(file.string() + ": not a copy: " + not_a_copy.what());
+    throw CopyFileError(visible_text(file.string()) + ": not a copy: " + not_a_copy.what());
   }
   return bytes;
 }

@@ -8,6 +8,7 @@
 #include "cli/copy_file.h"
 #include "cli/option_scanner.h"
 #include "cli/usage_error.h"
+#include "machine/visible_text.h"
 #include "maker/copy_reader.h"
 #include "program/core/image_layout.h"
 
@@ -142,7 +143,8 @@ int info_command(std::span<const std::string> args) {
     const maker::CopyDescription d = maker::read_copy(load_copy(path));
     print(std::cout, d);
     if (!d.sound()) {
-      std::cerr << "mirald info: " << path << ": not a sound copy: " << d.faults.front() << '\n';
+      std::cerr << "mirald info: " << visible_text(path)
+                << ": not a sound copy: " << d.faults.front() << '\n';
       return 2;
     }
   } catch (const CopyFileError& e) {

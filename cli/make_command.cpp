@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/option_scanner.h"
 #include "cli/usage_error.h"
+#include "machine/visible_text.h"
 #include "maker/colour_parsing.h"
 #include "maker/copy_maker.h"
 #include "maker/make_error.h"
@@ -39,7 +40,7 @@ std::uint8_t parse_page_length(const std::string& text) {
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value > 255)
-    throw UsageError("page length '" + text + "' is not a number from 0 to 255");
+    throw UsageError("page length '" + visible_text(text) + "' is not a number from 0 to 255");
   return static_cast<std::uint8_t>(value);
 }
 
@@ -75,7 +76,8 @@ Request parse(std::span<const std::string> args) {
   if (r.help) return r;
   if (line.operands.empty()) throw UsageError("no text file given");
   if (line.operands.size() > 1)
-    throw UsageError("more than one text given: " + line.operands[0] + " and " + line.operands[1]);
+    throw UsageError("more than one text given: " + visible_text(line.operands[0]) + " and " +
+                     visible_text(line.operands[1]));
   r.text = line.operands[0];
   if (r.output.empty()) throw UsageError("no output file given (-o OUT.COM)");
   const std::filesystem::path out(r.output);
@@ -107,7 +109,7 @@ int make_command(std::span<const std::string> args) {
   } catch (const maker::MakeError& e) {
     std::cerr << "mirald make: ";
     if (const auto& at = e.position())
-      std::cerr << request.text << ':' << at->line << ':' << at->column << ": ";
+      std::cerr << visible_text(request.text) << ':' << at->line << ':' << at->column << ": ";
     std::cerr << e.what() << '\n';
     return 2;
   } catch (const std::runtime_error& e) {

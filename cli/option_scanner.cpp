@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/usage_error.h"
+#include "machine/visible_text.h"
 
 namespace mirald::cli {
 namespace {
@@ -29,16 +30,17 @@ CommandLine scan_options(std::span<const std::string> args, const OptionTable& t
     const auto option = std::find_if(table.begin(), table.end(), [&](const Option& o) {
       return o.name == name || (!o.short_name.empty() && o.short_name == name);
     });
-    if (option == table.end()) throw UsageError("unknown option '" + arg + "'");
+    if (option == table.end()) throw UsageError("unknown option '" + visible_text(arg) + "'");
     std::string value;
     if (option->takes == Option::Takes::nothing) {
-      if (equals != std::string::npos) throw UsageError("option '" + name + "' takes no value");
+      if (equals != std::string::npos)
+        throw UsageError("option '" + visible_text(name) + "' takes no value");
     } else if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
-      throw UsageError("option '" + name + "' needs a value");
+      throw UsageError("option '" + visible_text(name) + "' needs a value");
     }
     option->take(value);
   }
@@ -46,7 +48,8 @@ CommandLine scan_options(std::span<const std::string> args, const OptionTable& t
 }
 
 std::string CommandLine::single_operand(const std::string& missing) const {
-  if (operands.size() > 1) throw UsageError("unexpected argument '" + operands[1] + "'");
+  if (operands.size() > 1)
+    throw UsageError("unexpected argument '" + visible_text(operands[1]) + "'");
   if (!operands.empty()) return operands[0];
   if (!help) throw UsageError(missing);
   return {};

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "machine/visible_text.h"
 #include "maker/make_error.h"
 
 namespace mirald::maker {
@@ -42,14 +43,14 @@ std::uint8_t parse_colour(std::string_view text) {
   }
   for (std::size_t i = 0; i < colour_names.size(); ++i)
     if (same_letters(text, colour_names[i])) return static_cast<std::uint8_t>(i);
-  throw MakeError("'" + std::string(text) +
+  throw MakeError("'" + visible_text(text) +
                   "' is neither a colour number (0 to 15) nor a colour name");
 }
 
 ColourPair parse_colour_pair(std::string_view text, std::uint8_t max_bg) {
   const auto comma = text.find(',');
   if (comma == std::string_view::npos)
-    throw MakeError("colours '" + std::string(text) + "' are not of the form FG,BG");
+    throw MakeError("colours '" + visible_text(text) + "' are not of the form FG,BG");
   const ColourPair pair{parse_colour(text.substr(0, comma)), parse_colour(text.substr(comma + 1))};
   if (pair.bg > max_bg)
     throw MakeError("background " + std::to_string(pair.bg) + " is not within 0 to " +
@@ -60,12 +61,12 @@ ColourPair parse_colour_pair(std::string_view text, std::uint8_t max_bg) {
 ColourBytes parse_settings_hex(std::string_view text) {
   ColourBytes bytes{};
   if (text.size() != 2 * bytes.size())
-    throw MakeError("settings '" + std::string(text) + "' are not exactly 12 hex digits");
+    throw MakeError("settings '" + visible_text(text) + "' are not exactly 12 hex digits");
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const int high = hex_digit(text[2 * i]);
     const int low = hex_digit(text[2 * i + 1]);
     if (high < 0 || low < 0)
-      throw MakeError("settings '" + std::string(text) + "' are not exactly 12 hex digits");
+      throw MakeError("settings '" + visible_text(text) + "' are not exactly 12 hex digits");
     bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
   }
   return bytes;

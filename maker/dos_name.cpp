@@ -4,6 +4,7 @@
 #include <array>
 
 #include "machine/dos_names.h"
+#include "machine/visible_text.h"
 #include "maker/make_error.h"
 
 namespace mirald::maker {
@@ -55,7 +56,7 @@ std::optional<std::string> dos_name_fault(std::string_view name) {
 
 std::string checked_dos_name(std::string_view name, std::string_view what) {
   if (auto fault = dos_name_fault(name))
-    throw MakeError(std::string(what) + " '" + std::string(name) +
+    throw MakeError(std::string(what) + " '" + visible_text(name) +
                     "' is not a DOS 8.3 file name: " + *fault);
   return upper(name);
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "machine/cp437.h"
+#include "machine/utf8.h"
+#include "machine/visible_text.h"
 #include "program/core/image_layout.h"
 
 namespace mirald::maker {
@@ -15,53 +17,32 @@ std::string hex_byte(std::uint8_t b) {
   return buf;
 }
 
-std::string code_point(char32_t c) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
-  return buf;
-}
-
-struct Decoded {
-  char32_t c;
-  std::size_t size;
-};
-
-// One UTF-8 character at `pos`, refusing what RFC 3629 refuses: stray
-// continuation bytes, truncated and overlong sequences, surrogates and
-// values beyond U+10FFFF.
-Decoded decode_utf8(std::span<const std::uint8_t> text, std::size_t pos, TextPosition at) {
-  const std::uint8_t lead = text[pos];
-  if (lead < 0x80) return {lead, 1};
-  std::size_t size = 0;
-  char32_t c = 0;
-  char32_t min = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2, c = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3, c = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4, c = lead & 0x07, min = 0x10000;
-  } else {
-    throw MakeError("invalid UTF-8: byte " + hex_byte(lead) + " cannot begin a character", at);
-  }
-  for (std::size_t i = 1; i < size; ++i) {
-    if (pos + i >= text.size() || (text[pos + i] & 0xC0) != 0x80)
+// One UTF-8 character at `pos`; throws MakeError at a fault.
+utf8::Decoded decode_utf8(std::span<const std::uint8_t> text, std::size_t pos, TextPosition at) {
+  const utf8::Decoded d = utf8::decode(text, pos);
+  switch (d.fault) {
+    case utf8::Fault::none:
+      return d;
+    case utf8::Fault::bad_lead:
+      throw MakeError("invalid UTF-8: byte " + hex_byte(text[pos]) + " cannot begin a character",
+                      at);
+    case utf8::Fault::cut_short:
       throw MakeError(
-          "invalid UTF-8: the character that begins with " + hex_byte(lead) + " is cut short", at);
-    c = (c << 6) | (text[pos + i] & 0x3F);
+          "invalid UTF-8: the character that begins with " + hex_byte(text[pos]) + " is cut short",
+          at);
+    case utf8::Fault::overlong:
+      throw MakeError("invalid UTF-8: overlong form of " + code_point(d.c), at);
+    case utf8::Fault::surrogate:
+      throw MakeError("invalid UTF-8: " + code_point(d.c) + " is a surrogate", at);
+    case utf8::Fault::beyond_unicode:
+      break;
   }
-  if (c < min) throw MakeError("invalid UTF-8: overlong form of " + code_point(c), at);
-  if (c >= 0xD800 && c <= 0xDFFF)
-    throw MakeError("invalid UTF-8: " + code_point(c) + " is a surrogate", at);
-  if (c > 0x10FFFF) throw MakeError("invalid UTF-8: beyond U+10FFFF", at);
-  return {c, size};
+  throw MakeError("invalid UTF-8: beyond U+10FFFF", at);
 }
 
 std::uint8_t cp437_byte(char32_t c, TextPosition at) {
   if (const auto b = cp437::from_unicode(c)) return *b;
-  std::string shown;
-  cp437::append_utf8(shown, c);
-  throw MakeError(code_point(c) + " '" + shown + "' has no code page 437 form", at);
+  throw MakeError(code_point(c) + " '" + visible_char(c) + "' has no code page 437 form", at);
 }
 
 void refuse_terminator(std::uint8_t b, TextPosition at) {
@@ -86,7 +67,7 @@ CopyText copy_text(std::span<const std::uint8_t> text, TextEncoding encoding, bo
     std::uint8_t b = text[pos];
     std::size_t size = 1;
     if (encoding == TextEncoding::utf8) {
-      const Decoded d = decode_utf8(text, pos, at);
+      const utf8::Decoded d = decode_utf8(text, pos, at);
       b = cp437_byte(d.c, at);
       size = d.size;
     }

@@ -8,11 +8,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "machine/visible_text.h"
+
 namespace mirald::maker {
 
 std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path) {
   const auto fail = [&](int error) {
-    throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(error));
+    throw std::runtime_error("cannot read " + visible_text(path.string()) + ": " +
+                             std::strerror(error));
   };
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fail(errno);

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "machine/visible_text.h"
 #include "maker/make_error.h"
 
 namespace mirald::maker {
 namespace {
 
 [[noreturn]] void fail(const std::filesystem::path& path, int error) {
-  throw MakeError("cannot write " + path.string() + ": " + std::strerror(error));
+  throw MakeError("cannot write " + visible_text(path.string()) + ": " + std::strerror(error));
 }
 
 // The mode that open(2) would give a new file: 0666 less the umask.

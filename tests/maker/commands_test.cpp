@@ -147,6 +147,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TooLong", std::string(70000, 'a'), {}, "mirald make: TEXT:1:"},
         Refusal{"BadTextName", "x", {"--text-name", "a:b.txt"}, "mirald make: text name 'a:b.txt'"},
         Refusal{"DeviceTextName", "x", {"--text-name", "PRN"}, "mirald make: text name 'PRN'"},
+        Refusal{"ControlInTextName",
+                "x",
+                {"--text-name", "a\x1b]0;x\x07.txt"},
+                "mirald make: text name 'aU+001B]0;xU+0007.txt'"},
+        Refusal{
+            "ControlInColour", "x", {"--text-colours", "\x1b[5m,0"}, "mirald make: 'U+001B[5m'"},
+        Refusal{"BidiInOption",
+                "x",
+                {"--\xe2\x80\xae"
+                 "eman"},
+                "mirald make: unknown option '--U+202Eeman'"},
         Refusal{"Conflict",
                 "x",
                 {"--settings", "0F4E000F400E", "--bar-colours", "1,2"},

@@ -1,0 +1,52 @@
+#include "machine/visible_text.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+#include "machine/cp437.h"
+#include "machine/utf8.h"
+
+namespace mirald {
+
+std::string code_point(char32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+  return buf;
+}
+
+bool shown_by_code_point(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+std::string visible_char(char32_t c) {
+  if (shown_by_code_point(c)) return code_point(c);
+  std::string out;
+  cp437::append_utf8(out, c);
+  return out;
+}
+
+std::string visible_text(std::string_view text) {
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const utf8::Decoded d = utf8::decode(bytes, pos);
+    if (d.fault == utf8::Fault::none) {
+      if (shown_by_code_point(d.c))
+        out += code_point(d.c);
+      else
+        out.append(text.substr(pos, d.size));
+      pos += d.size;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", bytes[pos]);
+      out += buf;
+      ++pos;
+    }
+  }
+  return out;
+}
+
+}  // namespace mirald
