@@ -1,0 +1,19 @@
+# What every host target shares, carried by the interface target mirald_host:
+# the tree's root on the include path and, with MIRALD_SANITIZE, AddressSanitizer
+# and UBSan when compiling and linking. A host library passes it on, so an
+# executable built from instrumented libraries links their runtimes whether or
+# not it asks for them. The COM images are linked by ld directly and stay as
+# they are.
+add_library(mirald_host INTERFACE)
+target_include_directories(mirald_host INTERFACE ${CMAKE_SOURCE_DIR})
+if(MIRALD_SANITIZE)
+  set(sanitize -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_compile_options(mirald_host INTERFACE ${sanitize})
+  target_link_options(mirald_host INTERFACE ${sanitize})
+endif()
+
+# mirald_host_library(NAME SOURCES...): a static library of host code.
+function(mirald_host_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_link_libraries(${name} PUBLIC mirald_host)
+endfunction()
