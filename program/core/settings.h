@@ -14,7 +14,7 @@ struct __attribute__((packed)) Settings {
   uint8_t window_attr;  // help window, file dialogs, echoed answer
   uint8_t alert_attr;   // write-error and printer windows
   uint8_t exit_attr;    // attribute found under the cursor at start-up
-  uint8_t page_length;  // printed lines per page, 0 for no page breaks
+  uint8_t page_length;  // rows of a printed sheet, 0 for no page breaks
   char text_path[17];   // drive letter, ':', 8.3 name, NUL padding
   char program_path[17];
   uint16_t text_length;

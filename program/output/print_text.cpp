@@ -41,9 +41,13 @@ void print_text() {
     if (stop_requested() || *p == BEL) break;
     // A byte the printer did not take is sent again after the next check.
     if (bios_print_char((uint8_t)*p) & not_taken) continue;
-    // The LF about to go out is counted; a page break goes before it.
-    if (*++p == LF && ++settings.print_lines == settings.page_length) {
-      settings.print_lines = 0;
+    // The page length counts the rows of a sheet. The LF about to go out
+    // is counted, and a page break goes before the one that would begin
+    // a row past the end; that LF then begins the new sheet with a blank
+    // row, its first. Page length 0 never breaks: the count cannot pass
+    // 0xFFFF.
+    if (*++p == LF && ++settings.print_lines > (uint16_t)(settings.page_length - 1)) {
+      settings.print_lines = 1;
       if (!send(FF)) break;
     }
   }

@@ -3,7 +3,9 @@
 // for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "machine/bios_keys.h"
@@ -31,12 +33,17 @@ RunSetup printer_refusing(int count, std::uint8_t status, std::uint8_t page_leng
   return setup;
 }
 
-// Lines of a text with CR LF ends, where every `page`th line end carries
-// the page break between its CR and its LF.
+// Lines of a text with CR LF ends, with the page break between the CR and
+// the LF of the line that ends each sheet of `page` rows: the first sheet
+// holds lines 1 to `page`, every later one begins with the blank row of
+// that LF and holds `page` - 1 lines more.
 std::string paged(int lines, int page) {
   std::string out;
-  for (int i = 1; i <= lines; ++i)
-    out += "line " + std::to_string(i) + (i % page == 0 ? "\r\f\n" : "\r\n");
+  for (int i = 1, next_break = page; i <= lines; ++i) {
+    const bool at_break = i == next_break;
+    if (at_break) next_break += std::max(page - 1, 1);
+    out += "line " + std::to_string(i) + (at_break ? "\r\f\n" : "\r\n");
+  }
   return out;
 }
 
@@ -68,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"bare_line_feeds_every_line", "a\nb\nc\n", 1, "a\f\nb\f\nc\f\n\f"},
         // No byte went out before a line feed at the very start.
         StreamCase{"leading_line_feed_not_counted", "\nx\ny\n", 2, "\nx\ny\f\n\f"},
-        StreamCase{"blank_lines_count", "\r\n\r\n\r\n\r\n", 2, "\r\n\r\f\n\r\n\r\f\n\f"},
+        StreamCase{"blank_lines_count", "\r\n\r\n\r\n\r\n", 2, "\r\n\r\f\n\r\f\n\r\f\n\f"},
         StreamCase{"stored_page_length", numbered_lines(150), 66, paged(150, 66) + "\f"},
         StreamCase{"longest_page", numbered_lines(300), 255, paged(300, 255) + "\f"},
         StreamCase{"page_of_200", numbered_lines(450), 200, paged(450, 200) + "\f"},
@@ -77,6 +84,89 @@ INSTANTIATE_TEST_SUITE_P(
                    "\t\x82\xC9\x1B\xFF\r\n\f"},
         StreamCase{"no_final_line_end", "ab\r\ncd", 66, "ab\r\ncd\f"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Paper: the stream cut into sheets at form feeds; a sheet's rows are its
+// line feeds and a last line that no line feed ends. The form feed of a
+// break comes between a CR and its LF, so that LF leaves a blank row at
+// the top of the next sheet.
+std::vector<int> sheet_rows(const std::string& stream) {
+  std::vector<int> sheets;
+  int line_feeds = 0;
+  bool partial_line = false;
+  for (char b : stream) {
+    if (b == '\f') {
+      sheets.push_back(line_feeds + partial_line);
+      line_feeds = 0;
+      partial_line = false;
+    } else if (b == '\n') {
+      ++line_feeds;
+      partial_line = false;
+    } else {
+      partial_line = true;
+    }
+  }
+  if (line_feeds || partial_line) sheets.push_back(line_feeds + partial_line);
+  return sheets;
+}
+
+// Text lengths in lines for a form of `rows` rows.
+enum class Lines { one, one_short, exactly, one_over, two_forms, five_forms };
+
+int line_count(Lines lines, int rows) {
+  switch (lines) {
+    case Lines::one:
+      return 1;
+    case Lines::one_short:
+      return rows - 1;
+    case Lines::exactly:
+      return rows;
+    case Lines::one_over:
+      return rows + 1;
+    case Lines::two_forms:
+      return 2 * rows;
+    case Lines::five_forms:
+      return 5 * rows;
+  }
+  return 0;
+}
+
+const char* lines_name(Lines lines) {
+  static const char* const names[] = {"one",      "one_short", "exactly",
+                                      "one_over", "two_forms", "five_forms"};
+  return names[static_cast<int>(lines)];
+}
+
+void PrintTo(Lines lines, std::ostream* os) { *os << lines_name(lines); }
+
+class PrintOnPaper : public testing::TestWithParam<std::tuple<int, Lines>> {};
+
+TEST_P(PrintOnPaper, EverySheetButTheLastIsFullAndNoneOverflows) {
+  const auto [rows, lines] = GetParam();
+  const int count = line_count(lines, rows);
+  CopyRun run(numbered_lines(count), "F4", printer_ready(static_cast<std::uint8_t>(rows)));
+  const std::string stream = run.pc().printer().taken();
+  std::string without_breaks = stream;
+  std::erase(without_breaks, '\f');
+  ASSERT_EQ(without_breaks, numbered_lines(count));
+  const std::vector<int> sheets = sheet_rows(stream);
+  ASSERT_FALSE(sheets.empty());
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    EXPECT_LE(sheets[i], rows) << "sheet " << i + 1;
+    if (i + 1 < sheets.size()) {
+      EXPECT_GE(sheets[i], rows - 1) << "sheet " << i + 1;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PrintOnPaper,
+                         testing::Combine(testing::Values(66, 72, 5),
+                                          testing::Values(Lines::one, Lines::one_short,
+                                                          Lines::exactly, Lines::one_over,
+                                                          Lines::two_forms, Lines::five_forms)),
+                         [](const auto& info) {
+                           return "rows_" + std::to_string(std::get<0>(info.param)) + "_lines_" +
+                                  lines_name(std::get<1>(info.param));
+                         });
 
 TEST(Print, StartsAtTheTextStartWhateverTheView) {
   CopyRun run(numbered_lines(100), "End F4", printer_ready());
@@ -95,7 +185,7 @@ TEST(Print, TheTextLengthPlaysNoPart) {
 
 TEST(Print, EverySecondF4PrintsTheWholeTextAgain) {
   CopyRun run("a\nb\nc\n", "F4 F4", printer_ready(2));
-  EXPECT_EQ(run.pc().printer().taken(), "a\nb\f\nc\n\fa\nb\f\nc\n\f");
+  EXPECT_EQ(run.pc().printer().taken(), "a\nb\f\nc\f\n\fa\nb\f\nc\f\n\f");
 }
 
 TEST(Print, LeavesTheScreenAsItWas) {
