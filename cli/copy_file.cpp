@@ -2,6 +2,7 @@
 
 #include "machine/visible_text.h"
 #include "maker/copy_reader.h"
+#include "maker/segment_room.h"
 #include "maker/whole_file_reader.h"
 
 namespace mirald::cli {
@@ -9,7 +10,7 @@ namespace mirald::cli {
 std::vector<std::uint8_t> load_copy(const std::filesystem::path& file) {
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = maker::read_whole_file(file);
+    bytes = maker::read_whole_file(file, maker::max_copy_size, "more than a COM program can be");
   } catch (const std::runtime_error& cannot_read) {
     throw CopyFileError(cannot_read.what());
   }

@@ -101,7 +101,8 @@ int make_command(std::span<const std::string> args) {
     return 0;
   }
   try {
-    const std::vector<std::uint8_t> text = maker::read_whole_file(request.text);
+    const std::vector<std::uint8_t> text = maker::read_whole_file(
+        request.text, maker::text_input_limit(), "more than a copy can hold");
     const maker::Copy copy = maker::make_copy(text, request.options);
     for (const std::string& warning : copy.warnings)
       std::cerr << "mirald make: warning: " << warning << '\n';

@@ -53,6 +53,12 @@ std::size_t text_room(std::span<const std::uint8_t> program) {
   return used >= segment_size ? 0 : segment_size - used;
 }
 
+std::size_t text_input_limit(std::span<const std::uint8_t> program) {
+  constexpr std::size_t bom_size = 4;
+  constexpr std::size_t widest_character = 4;
+  return bom_size + widest_character * text_room(program);
+}
+
 Copy make_copy(std::span<const std::uint8_t> text, const CopyOptions& options,
                std::span<const std::uint8_t> program) {
   Copy copy;

@@ -23,6 +23,10 @@ struct Copy {
 // stack.
 std::size_t text_room(std::span<const std::uint8_t> program = program_image);
 
+// The most bytes of a text file whose conversion could still fit in
+// text_room(): a BOM and four bytes a character in any encoding read.
+std::size_t text_input_limit(std::span<const std::uint8_t> program = program_image);
+
 // Throws MakeError when a name, the colours or the text cannot go into a copy.
 Copy make_copy(std::span<const std::uint8_t> text, const CopyOptions& options,
                std::span<const std::uint8_t> program = program_image);

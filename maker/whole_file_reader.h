@@ -1,13 +1,18 @@
-// Reads a whole file into memory.
+// Reads a whole file into memory, up to a bound: a device such as /dev/zero
+// never ends, and no input of ours is of any use past its bound.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
 
 namespace mirald::maker {
 
-// Throws std::runtime_error "cannot read PATH: reason".
-std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path);
+// Reads at most `limit` + 1 bytes. Throws std::runtime_error "cannot read
+// PATH: REASON", the reason past the bound being "larger than LIMIT bytes,
+// WHAT".
+std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path, std::size_t limit,
+                                          const char* what);
 
 }  // namespace mirald::maker

@@ -39,9 +39,33 @@ int write_all(int fd, std::span<const std::uint8_t> bytes) {
   return 0;
 }
 
+// What a path that exists and is not a regular file is, for the refusal.
+const char* kind_of(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFDIR:
+      return "a directory";
+    case S_IFLNK:
+      return "a symbolic link";
+    case S_IFIFO:
+      return "a FIFO";
+    case S_IFSOCK:
+      return "a socket";
+    case S_IFCHR:
+    case S_IFBLK:
+      return "a device";
+    default:
+      return "something else";
+  }
+}
+
 }  // namespace
 
 void write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  // The rename would replace whatever is there: a device, a FIFO, a link.
+  struct stat existing;
+  if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+    throw MakeError("cannot write " + visible_text(path.string()) + ": it is " + kind_of(existing.st_mode) +
+                    ", not a regular file");
   const std::filesystem::path directory =
       path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   // Built up in steps: GCC 12 at -O3 misreports the one-expression form.

@@ -10,7 +10,8 @@ namespace mirald::maker {
 
 // Writes `bytes` to a temporary file in the directory of `path`, then renames
 // it to `path`. On any failure the temporary file is removed, `path` keeps
-// what it held, and MakeError says why.
+// what it held, and MakeError says why. A path that exists and is not a
+// regular file (a device, a FIFO, a directory, a symbolic link) is refused.
 void write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace mirald::maker
