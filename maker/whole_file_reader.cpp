@@ -35,8 +35,7 @@ std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path, std
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
   ::close(fd);
-  if (bytes.size() > limit)
-    fail("larger than " + std::to_string(limit) + " bytes, " + what);
+  if (bytes.size() > limit) fail("larger than " + std::to_string(limit) + " bytes, " + what);
   return bytes;
 }
 
