@@ -1,0 +1,145 @@
+#include "machine/child_confinement.h"
+
+#include <linux/landlock.h>
+#include <seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+
+namespace mirald {
+namespace {
+
+// The whole ruleset attribute of later kernels than our headers know:
+// fields the running kernel lacks are cut off by the size passed.
+struct LandlockRuleset {
+  std::uint64_t handled_access_fs;
+  std::uint64_t handled_access_net;
+  std::uint64_t scoped;
+};
+
+constexpr std::uint64_t fs_truncate = 1ULL << 14;   // ABI 3
+constexpr std::uint64_t fs_ioctl_dev = 1ULL << 15;  // ABI 5
+constexpr std::uint64_t net_bind_tcp = 1ULL << 0;   // ABI 4
+constexpr std::uint64_t net_connect_tcp = 1ULL << 1;
+constexpr std::uint64_t scope_abstract_unix_socket = 1ULL << 0;  // ABI 6
+constexpr std::uint64_t scope_signal = 1ULL << 1;
+
+// Every file access the kernel's Landlock knows of is handled, so denied
+// where no rule allows it; the copy's directory allows what DOS's file
+// calls need: open, read, write, truncate, create and delete plain files.
+bool restrict_to_directory(int dir_fd) {
+  const long abi =
+      ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+  if (abi < 1) return false;
+  LandlockRuleset ruleset{};
+  ruleset.handled_access_fs = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1;
+  if (abi >= 2) ruleset.handled_access_fs |= LANDLOCK_ACCESS_FS_REFER;
+  if (abi >= 3) ruleset.handled_access_fs |= fs_truncate;
+  if (abi >= 5) ruleset.handled_access_fs |= fs_ioctl_dev;
+  std::size_t size = offsetof(LandlockRuleset, handled_access_net);
+  if (abi >= 4) {
+    ruleset.handled_access_net = net_bind_tcp | net_connect_tcp;
+    size = offsetof(LandlockRuleset, scoped);
+  }
+  if (abi >= 6) {
+    ruleset.scoped = scope_abstract_unix_socket | scope_signal;
+    size = sizeof ruleset;
+  }
+  const int ruleset_fd =
+      static_cast<int>(::syscall(SYS_landlock_create_ruleset, &ruleset, size, 0));
+  if (ruleset_fd < 0) return false;
+  landlock_path_beneath_attr beneath{};
+  beneath.parent_fd = dir_fd;
+  beneath.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE |
+                           LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_REMOVE_FILE |
+                           LANDLOCK_ACCESS_FS_MAKE_REG | (abi >= 3 ? fs_truncate : 0);
+  const bool done =
+      ::syscall(SYS_landlock_add_rule, ruleset_fd, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0 &&
+      ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+      ::syscall(SYS_landlock_restrict_self, ruleset_fd, 0) == 0;
+  ::close(ruleset_fd);
+  return done;
+}
+
+// What the engine, the DOS file calls and the channel to the parent use;
+// anything else fails with EPERM. No process, socket, exec or ptrace call.
+bool filter_system_calls() {
+  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
+  if (!filter) return false;
+  const int allowed[] = {
+      SCMP_SYS(read),           SCMP_SYS(write),
+      SCMP_SYS(readv),          SCMP_SYS(writev),
+      SCMP_SYS(pread64),        SCMP_SYS(pwrite64),
+      SCMP_SYS(close),          SCMP_SYS(lseek),
+      SCMP_SYS(fstat),          SCMP_SYS(newfstatat),
+      SCMP_SYS(statx),          SCMP_SYS(openat),
+      SCMP_SYS(getdents64),     SCMP_SYS(unlinkat),
+      SCMP_SYS(ftruncate),      SCMP_SYS(fsync),
+      SCMP_SYS(fdatasync),      SCMP_SYS(fcntl),
+      SCMP_SYS(mmap),           SCMP_SYS(munmap),
+      SCMP_SYS(mprotect),       SCMP_SYS(mremap),
+      SCMP_SYS(madvise),        SCMP_SYS(brk),
+      SCMP_SYS(futex),          SCMP_SYS(exit),
+      SCMP_SYS(exit_group),     SCMP_SYS(rt_sigreturn),
+      SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction),
+      SCMP_SYS(getpid),         SCMP_SYS(gettid),
+      SCMP_SYS(getrusage),      SCMP_SYS(clock_gettime),
+      SCMP_SYS(gettimeofday),   SCMP_SYS(sched_yield),
+      SCMP_SYS(getrandom),      SCMP_SYS(restart_syscall),
+  };
+  bool ok = true;
+  for (int call : allowed) ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
+  // Its own limits only (the CPU time of each run), and signals to itself
+  // only (abort()).
+  const scmp_arg_cmp self_limits{0, SCMP_CMP_EQ, 0, 0};
+  const scmp_arg_cmp self_signals{0, SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid()), 0};
+  ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 1, self_limits) == 0;
+  ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1, self_signals) == 0;
+  ok = ok && seccomp_load(filter) == 0;
+  seccomp_release(filter);
+  return ok;
+}
+
+std::uint64_t mapped_bytes() {
+  unsigned long pages = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  return std::uint64_t{pages} * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+bool set_limit(int resource, rlim_t value) {
+  const rlimit limit{value, value};
+  return ::setrlimit(resource, &limit) == 0;
+}
+
+}  // namespace
+
+std::string confine_child(int dir_fd, const ChildLimits& limits) {
+  // DOS allows 15 files open; the directory, the channel and stderr besides.
+  constexpr rlim_t max_files = 32;
+  std::string layers;
+  if (set_limit(RLIMIT_AS, mapped_bytes() + limits.memory) &&
+      set_limit(RLIMIT_FSIZE, limits.file_size) && set_limit(RLIMIT_CORE, 0) &&
+      set_limit(RLIMIT_NOFILE, max_files) && set_limit(RLIMIT_NPROC, 0))
+    layers = "rlimits";
+  if (restrict_to_directory(dir_fd)) layers += " landlock";
+  if (filter_system_calls()) layers += " seccomp";
+  return layers;
+}
+
+void limit_cpu_time(std::chrono::seconds seconds) {
+  rusage used{};
+  ::getrusage(RUSAGE_SELF, &used);
+  const auto spent = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec);
+  const rlimit limit{spent + static_cast<rlim_t>(seconds.count()), RLIM_INFINITY};
+  ::setrlimit(RLIMIT_CPU, &limit);
+}
+
+}  // namespace mirald
