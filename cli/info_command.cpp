@@ -1,8 +1,11 @@
 // `mirald info COPY.COM`: shows a copy's settings block, where its text lies
 // and whether it holds together.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/copy_file.h"
@@ -44,45 +47,50 @@ std::string escaped(const Bytes& bytes, std::size_t count) {
   return shown;
 }
 
-// The 17 bytes, the trailing NULs counted.
-std::string path_field(const maker::PathField& field) {
-  std::size_t used = field.bytes.size();
-  while (used > 0 && field.bytes[used - 1] == 0) --used;
-  return "\"" + escaped(field.bytes, used) + "\" + " + std::to_string(field.bytes.size() - used) +
-         " NUL";
+// The bytes of a path field, the trailing NULs counted.
+std::string path_field(std::span<const std::uint8_t> bytes) {
+  std::size_t used = bytes.size();
+  while (used > 0 && bytes[used - 1] == 0) --used;
+  return "\"" + escaped(bytes, used) + "\" + " + std::to_string(bytes.size() - used) + " NUL";
 }
 
-void print(std::ostream& out, const maker::CopyDescription& d) {
+// A settings field as its size says: a byte, a little-endian word or a path.
+std::string settings_value(std::span<const std::uint8_t> copy, const image::SettingsField& field) {
+  const std::span<const std::uint8_t> bytes = copy.subspan(field.offset, field.size);
+  switch (field.size) {
+    case 1:
+      return byte_field(bytes[0]);
+    case 2:
+      return word_field(static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8));
+    default:
+      return path_field(bytes);
+  }
+}
+
+static_assert(std::ranges::all_of(image::settings_fields,
+                                  [](const image::SettingsField& field) {
+                                    return field.size == 1 || field.size == 2 ||
+                                           field.size == image::path_size;
+                                  }),
+              "every settings field is a byte, a word or a path");
+
+// `copy` holds at least the settings block, as read_copy made sure.
+void print(std::ostream& out, std::span<const std::uint8_t> copy, const maker::CopyDescription& d) {
   const auto line = [&](std::string_view name, const std::string& value) {
     out << name << ": " << value << '\n';
   };
   line("size", std::to_string(d.size) + " bytes");
   line("start_up", hex(d.start_up, 4) + " (jump at 0x0000)");
-  line("text_attr", byte_field(d.text_attr));
-  line("bar_attr", byte_field(d.bar_attr));
-  line("text_bg", byte_field(d.text_bg));
-  line("text_fg", byte_field(d.text_fg));
-  line("bar_bg", byte_field(d.bar_bg));
-  line("bar_fg", byte_field(d.bar_fg));
-  line("window_attr", byte_field(d.window_attr));
-  line("alert_attr", byte_field(d.alert_attr));
-  line("exit_attr", byte_field(d.exit_attr));
-  line("page_length", byte_field(d.page_length) + (d.page_length == 0 ? " no page breaks" : ""));
-  line("text_path", path_field(d.text_path));
-  line("program_path", path_field(d.program_path));
-  line("text_length", word_field(d.text_length));
-  line("text_start", d.text_start ? hex(*d.text_start, 4) + " (memory " +
-                                        hex(*d.text_start + image::load_offset, 4) + ")"
-                                  : "not found");
-  line("extract_handle", word_field(d.extract_handle));
-  line("program_handle", word_field(d.program_handle));
-  line("last_top", word_field(d.last_top));
-  line("top", word_field(d.top));
-  line("video_segment", word_field(d.video_segment));
-  line("row_end", word_field(d.row_end));
-  line("print_lines", word_field(d.print_lines));
-  line("column", word_field(d.column));
-  line("mouse_present", byte_field(d.mouse_present));
+  for (const image::SettingsField& field : image::settings_fields) {
+    const std::string_view name = field.name;
+    std::string value = settings_value(copy, field);
+    if (name == "page_length" && d.page_length == 0) value += " no page breaks";
+    line(name, value);
+    if (name == "text_length")
+      line("text_start", d.text_start ? hex(*d.text_start, 4) + " (memory " +
+                                            hex(*d.text_start + image::load_offset, 4) + ")"
+                                      : "not found");
+  }
   line("text_name", escaped(d.text_path.name, d.text_path.name.size()));
   line("program_name", escaped(d.program_path.name, d.program_path.name.size()));
   line("code", d.same_program ? "the embedded program's" : "another build's");
@@ -140,8 +148,9 @@ int info_command(std::span<const std::string> args) {
     return 0;
   }
   try {
-    const maker::CopyDescription d = maker::read_copy(load_copy(path));
-    print(std::cout, d);
+    const std::vector<std::uint8_t> copy = load_copy(path);
+    const maker::CopyDescription d = maker::read_copy(copy);
+    print(std::cout, copy, d);
     if (!d.sound()) {
       std::cerr << "mirald info: " << visible_text(path)
                 << ": not a sound copy: " << d.faults.front() << '\n';

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "maker/copy_tail.h"
 #include "maker/dos_name.h"
 #include "maker/segment_room.h"
 
@@ -51,7 +52,8 @@ class Bytes {
 };
 
 constexpr std::uint8_t crlf[] = {'\r', '\n'};
-constexpr std::string_view banner_start = "MIRALD v 2.01";
+// The product and its version, as every banner begins.
+constexpr std::string_view banner_start = banner.substr(0, banner.find(" - "));
 constexpr std::uint8_t text_end[] = {image::text_end_print, image::text_end_show,
                                      image::end_of_file};
 

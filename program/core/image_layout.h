@@ -28,33 +28,94 @@ constexpr uint16_t scan_key_count = 0x5F9;  // 1 byte
 constexpr uint16_t scan_handlers = 0x5FA;   // 19 words
 constexpr uint16_t code = 0x620;            // code, ending with CR LF
 
-// Fields of the settings block.
-constexpr uint16_t text_attr = 0x03;
-constexpr uint16_t bar_attr = 0x04;
-constexpr uint16_t text_bg = 0x05;
-constexpr uint16_t text_fg = 0x06;
-constexpr uint16_t bar_bg = 0x07;
-constexpr uint16_t bar_fg = 0x08;
-constexpr uint16_t window_attr = 0x09;
-constexpr uint16_t alert_attr = 0x0A;
-constexpr uint16_t exit_attr = 0x0B;
-constexpr uint16_t page_length = 0x0C;
-constexpr uint16_t text_path = 0x0D;     // 17 bytes
-constexpr uint16_t program_path = 0x1E;  // 17 bytes
-constexpr uint16_t text_length = 0x2F;
-constexpr uint16_t extract_handle = 0x31;
-constexpr uint16_t program_handle = 0x33;
-constexpr uint16_t last_top = 0x35;
-constexpr uint16_t top = 0x37;
-constexpr uint16_t video_segment = 0x39;
-constexpr uint16_t row_end = 0x3B;
-constexpr uint16_t print_lines = 0x3D;
-constexpr uint16_t column = 0x3F;
-constexpr uint16_t mouse_present = 0x41;
+// The settings block: each field's name, image offset and size, in order.
+// The program's Settings struct is checked against this table, and the
+// host tools read and describe a copy's settings by it.
+struct SettingsField {
+  const char* name;
+  uint16_t offset;
+  uint16_t size;
+};
 
-constexpr uint16_t path_size = 17;
-constexpr uint16_t name_size = 12;    // bytes 2 to 13 of a path field
-constexpr uint16_t colour_count = 6;  // text_attr to bar_fg, saved by F3
+constexpr uint16_t path_size = 17;  // drive letter, ':', 8.3 name, NUL padding
+constexpr uint16_t name_size = 12;  // bytes 2 to 13 of a path field
+
+constexpr SettingsField settings_fields[] = {
+    {"text_attr", 0x03, 1},
+    {"bar_attr", 0x04, 1},
+    {"text_bg", 0x05, 1},
+    {"text_fg", 0x06, 1},
+    {"bar_bg", 0x07, 1},
+    {"bar_fg", 0x08, 1},
+    {"window_attr", 0x09, 1},
+    {"alert_attr", 0x0A, 1},
+    {"exit_attr", 0x0B, 1},
+    {"page_length", 0x0C, 1},
+    {"text_path", 0x0D, path_size},
+    {"program_path", 0x1E, path_size},
+    {"text_length", 0x2F, 2},
+    {"extract_handle", 0x31, 2},
+    {"program_handle", 0x33, 2},
+    {"last_top", 0x35, 2},
+    {"top", 0x37, 2},
+    {"video_segment", 0x39, 2},
+    {"row_end", 0x3B, 2},
+    {"print_lines", 0x3D, 2},
+    {"column", 0x3F, 2},
+    {"mouse_present", 0x41, 1},
+};
+
+constexpr bool same_name(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+void no_such_settings_field();
+
+// The field so named; a name not in the table does not compile.
+consteval SettingsField settings_field(const char* name) {
+  for (const SettingsField& field : settings_fields)
+    if (same_name(field.name, name)) return field;
+  no_such_settings_field();
+  return {};
+}
+
+// The fields end to end, from the block's start to the bottom bar's text.
+constexpr bool settings_fields_adjoin() {
+  uint16_t next = settings;
+  for (const SettingsField& field : settings_fields) {
+    if (field.offset != next) return false;
+    next = static_cast<uint16_t>(next + field.size);
+  }
+  return next == bottom_bar_text;
+}
+static_assert(settings_fields_adjoin(), "the settings fields fill the block without gaps");
+
+constexpr uint16_t text_attr = settings_field("text_attr").offset;
+constexpr uint16_t bar_attr = settings_field("bar_attr").offset;
+constexpr uint16_t text_bg = settings_field("text_bg").offset;
+constexpr uint16_t text_fg = settings_field("text_fg").offset;
+constexpr uint16_t bar_bg = settings_field("bar_bg").offset;
+constexpr uint16_t bar_fg = settings_field("bar_fg").offset;
+constexpr uint16_t window_attr = settings_field("window_attr").offset;
+constexpr uint16_t alert_attr = settings_field("alert_attr").offset;
+constexpr uint16_t exit_attr = settings_field("exit_attr").offset;
+constexpr uint16_t page_length = settings_field("page_length").offset;
+constexpr uint16_t text_path = settings_field("text_path").offset;
+constexpr uint16_t program_path = settings_field("program_path").offset;
+constexpr uint16_t text_length = settings_field("text_length").offset;
+constexpr uint16_t extract_handle = settings_field("extract_handle").offset;
+constexpr uint16_t program_handle = settings_field("program_handle").offset;
+constexpr uint16_t last_top = settings_field("last_top").offset;
+constexpr uint16_t top = settings_field("top").offset;
+constexpr uint16_t video_segment = settings_field("video_segment").offset;
+constexpr uint16_t row_end = settings_field("row_end").offset;
+constexpr uint16_t print_lines = settings_field("print_lines").offset;
+constexpr uint16_t column = settings_field("column").offset;
+constexpr uint16_t mouse_present = settings_field("mouse_present").offset;
+
+// text_attr to bar_fg: the colours that F3 saves into the program's file.
+constexpr uint16_t colour_count = static_cast<uint16_t>(bar_fg + 1 - text_attr);
 
 // The tail after the text: BEL, NUL, Ctrl-Z, then the banner line.
 constexpr uint8_t text_end_print = 0x07;

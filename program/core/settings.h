@@ -2,7 +2,10 @@
 // configuration and its only working storage.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
+
+#include "program/core/image_layout.h"
 
 struct __attribute__((packed)) Settings {
   uint8_t text_attr;  // attribute of every text-area cell
@@ -15,8 +18,8 @@ struct __attribute__((packed)) Settings {
   uint8_t alert_attr;   // write-error and printer windows
   uint8_t exit_attr;    // attribute found under the cursor at start-up
   uint8_t page_length;  // rows of a printed sheet, 0 for no page breaks
-  char text_path[17];   // drive letter, ':', 8.3 name, NUL padding
-  char program_path[17];
+  char text_path[mirald::image::path_size];
+  char program_path[mirald::image::path_size];
   uint16_t text_length;
   uint16_t extract_handle;
   uint16_t program_handle;
@@ -28,7 +31,41 @@ struct __attribute__((packed)) Settings {
   uint16_t column;
   uint8_t mouse_present;
 };
-static_assert(sizeof(Settings) == 63, "the settings block fills offsets 3 to 0x41");
+
+// Each member where the image layout's table puts the field of its name,
+// at its size, so that the host tools and the program read the same bytes.
+consteval bool lies_in_layout(size_t offset, size_t size, const char* name) {
+  const mirald::image::SettingsField field = mirald::image::settings_field(name);
+  return mirald::image::settings + offset == field.offset && size == field.size;
+}
+#define MIRALD_SETTINGS_FIELD(member)                                                          \
+  static_assert(lies_in_layout(offsetof(Settings, member), sizeof(Settings::member), #member), \
+                #member " lies elsewhere in the image layout")
+MIRALD_SETTINGS_FIELD(text_attr);
+MIRALD_SETTINGS_FIELD(bar_attr);
+MIRALD_SETTINGS_FIELD(text_bg);
+MIRALD_SETTINGS_FIELD(text_fg);
+MIRALD_SETTINGS_FIELD(bar_bg);
+MIRALD_SETTINGS_FIELD(bar_fg);
+MIRALD_SETTINGS_FIELD(window_attr);
+MIRALD_SETTINGS_FIELD(alert_attr);
+MIRALD_SETTINGS_FIELD(exit_attr);
+MIRALD_SETTINGS_FIELD(page_length);
+MIRALD_SETTINGS_FIELD(text_path);
+MIRALD_SETTINGS_FIELD(program_path);
+MIRALD_SETTINGS_FIELD(text_length);
+MIRALD_SETTINGS_FIELD(extract_handle);
+MIRALD_SETTINGS_FIELD(program_handle);
+MIRALD_SETTINGS_FIELD(last_top);
+MIRALD_SETTINGS_FIELD(top);
+MIRALD_SETTINGS_FIELD(video_segment);
+MIRALD_SETTINGS_FIELD(row_end);
+MIRALD_SETTINGS_FIELD(print_lines);
+MIRALD_SETTINGS_FIELD(column);
+MIRALD_SETTINGS_FIELD(mouse_present);
+#undef MIRALD_SETTINGS_FIELD
+static_assert(mirald::image::settings + sizeof(Settings) == mirald::image::bottom_bar_text,
+              "the settings block holds every field of the table and nothing more");
 
 extern "C" Settings settings;
 

@@ -7,8 +7,6 @@
 namespace {
 
 constexpr uint8_t open_for_writing = 1;
-constexpr uint16_t colours_offset = 3;
-constexpr uint16_t colour_count = 6;
 
 }  // namespace
 
@@ -16,8 +14,8 @@ void save_colours() {
   uint16_t handle;
   if (!dos_open(settings.program_path, open_for_writing, &handle)) return;
   settings.program_handle = handle;
-  dos_seek(handle, colours_offset);
+  dos_seek(handle, mirald::image::text_attr);
   uint16_t written;
-  dos_write(handle, &settings.text_attr, colour_count, &written);
+  dos_write(handle, &settings.text_attr, mirald::image::colour_count, &written);
   dos_close(handle);
 }
