@@ -10,8 +10,14 @@ bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= '
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool all_name_chars(std::string_view part) {
-  return std::all_of(part.begin(), part.end(), dos_name_char);
+std::optional<DosNameFault> part_fault(std::string_view part, bool in_extension) {
+  using enum DosNameFault::Kind;
+  if (part.empty()) return DosNameFault{empty_part, in_extension};
+  if (part.size() > (in_extension ? dos_extension_size : dos_base_size))
+    return DosNameFault{long_part, in_extension};
+  const auto bad = std::find_if_not(part.begin(), part.end(), dos_name_char);
+  if (bad != part.end()) return DosNameFault{bad_character, in_extension, *bad};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -21,10 +27,15 @@ bool dos_name_char(char c) {
   return ascii_letter(c) || (c >= '0' && c <= '9') || punctuation.find(c) != std::string_view::npos;
 }
 
+std::string dos_upper(std::string_view name) {
+  std::string up(name);
+  std::transform(up.begin(), up.end(), up.begin(), upper);
+  return up;
+}
+
 // DOS opens these devices whatever the extension, in every directory.
 bool dos_device_name(std::string_view base) {
-  std::string up(base);
-  std::transform(up.begin(), up.end(), up.begin(), upper);
+  const std::string up = dos_upper(base);
   constexpr std::array<std::string_view, 5> plain = {"CON", "PRN", "NUL", "AUX", "CLOCK$"};
   if (std::find(plain.begin(), plain.end(), up) != plain.end()) return true;
   return up.size() == 4 && (up.starts_with("COM") || up.starts_with("LPT")) && up[3] >= '1' &&
@@ -37,15 +48,25 @@ PlainName plain_dos_name(std::string_view path, char drive) {
     if (upper(path[0]) != upper(drive)) return {{}, dos_error::invalid_drive};
     path.remove_prefix(2);
   }
-  const auto dot = path.find('.');
-  const std::string_view base = path.substr(0, dot);
-  const std::string_view ext = dot == std::string_view::npos ? "" : path.substr(dot + 1);
-  const bool shape_ok = !base.empty() && base.size() <= 8 &&
-                        (dot == std::string_view::npos || (!ext.empty() && ext.size() <= 3));
-  if (!shape_ok || !all_name_chars(base) || !all_name_chars(ext) || dos_device_name(base)) {
-    return {{}, dos_error::path_not_found};
-  }
+  if (fault_in_dos_name(path)) return {{}, dos_error::path_not_found};
   return {std::string(path), 0};
+}
+
+std::optional<DosNameFault> fault_in_dos_name(std::string_view name) {
+  using enum DosNameFault::Kind;
+  if (name.empty()) return DosNameFault{empty};
+  if (name.find_first_of("/\\:") != std::string_view::npos) return DosNameFault{directory};
+  if (name.size() > dos_base_size + 1 + dos_extension_size) return DosNameFault{too_long};
+  const auto dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  if (auto fault = part_fault(base, false)) return fault;
+  if (dot != std::string_view::npos) {
+    const std::string_view extension = name.substr(dot + 1);
+    if (extension.find('.') != std::string_view::npos) return DosNameFault{more_than_one_dot};
+    if (auto fault = part_fault(extension, true)) return fault;
+  }
+  if (dos_device_name(base)) return DosNameFault{device};
+  return std::nullopt;
 }
 
 }  // namespace mirald

@@ -1,4 +1,5 @@
-// DOS 8.3 file names as a path field of the settings block holds them.
+// DOS 8.3 file names as a path field of the settings block holds them, and
+// the maker's warnings about them.
 #pragma once
 
 #include <optional>
@@ -7,9 +8,8 @@
 
 namespace mirald::maker {
 
-// Why `name` cannot stand in a path field, or nothing when it can: 1 to 8
-// name characters, optionally a dot and 1 to 3 extension characters, from
-// the set DOS allows, and not a device name.
+// Why `name` cannot stand in a path field, in words for the user, or
+// nothing when it can: the emulated DOS's rule for a plain 8.3 name.
 std::optional<std::string> dos_name_fault(std::string_view name);
 
 // `name` in upper case, as a path field stores it. Throws MakeError, naming
