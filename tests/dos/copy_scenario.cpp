@@ -62,13 +62,13 @@ std::string compare_end_states(const EndState& dosbox, const EndState& shot) {
 }
 
 Outcome run_scenario(const Scenario& scenario, const Tools& tools) {
-  if (scenario.keys.size() > max_keys)
+  if (!scenario.mouse && scenario.keys.size() > max_keys)
     throw std::invalid_argument(scenario.name + ": " + std::to_string(scenario.keys.size()) +
                                 " keys, but the BIOS keyboard buffer holds " +
                                 std::to_string(max_keys));
   Outcome outcome;
   outcome.copy = make_copy(scenario, tools.mirald);
-  DosRun run{scenario.existing, copy_name, scenario.keys, scenario.mono};
+  DosRun run{scenario.existing, copy_name, scenario.keys, scenario.mono, scenario.mouse};
   run.files[copy_name] = outcome.copy;
   auto shot = std::async(std::launch::async, [&] { return run_with_shot(run, tools.mirald); });
   outcome.dosbox = run_in_dosbox(run, tools.helpers);

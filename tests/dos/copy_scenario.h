@@ -19,6 +19,7 @@ struct Scenario {
   std::vector<std::string> keys;          // at most max_keys
   bool mono = false;
   DriveFiles existing = {};  // files on the drive before the copy starts
+  bool mouse = false;        // `keys` is a script of keys and mouse tokens (DosRun::mouse)
 };
 
 // The name of the copy on the drive; its text file is QUILO.TXT.
@@ -36,9 +37,9 @@ struct Outcome {
   std::string differences;  // empty when both sides agree
 };
 
-// Throws std::invalid_argument for a scenario with more keys than the BIOS
-// buffer holds, before anything runs, and std::runtime_error when a tool
-// fails.
+// Throws std::invalid_argument for a key scenario with more keys than the
+// BIOS buffer holds, before anything runs, and std::runtime_error when a
+// tool fails.
 Outcome run_scenario(const Scenario& scenario, const Tools& tools);
 
 // What differs between the two end states, empty when they agree.

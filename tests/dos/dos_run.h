@@ -20,13 +20,18 @@ struct DosRun {
   std::string program;            // command line: a file of the drive, its arguments
   std::vector<std::string> keys;  // key names as machine/bios_keys.h knows them
   bool mono = false;              // video mode 7 (a Hercules card)
+  // The keys are a shot script of keys and mouse tokens (cli/script.h),
+  // given to the program while it runs rather than typed ahead: under
+  // DOSBox as X events, one every few hundredths of a second.
+  bool mouse = false;
 };
 
 // The BIOS keyboard buffer holds this many keys; the stuffer must not lose any.
 constexpr std::size_t max_keys = 15;
 
 // What a run leaves: the screen when the program ended, or else when it
-// first asked for a key after the last one.
+// first asked for a key after the last one (after the last token of a mouse
+// run, when it next looks at the keyboard).
 struct EndState {
   Video::Screen screen{};  // character, attribute, row after row
   Cursor cursor;

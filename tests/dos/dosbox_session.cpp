@@ -1,13 +1,17 @@
 #include "tests/dos/dosbox_session.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 
 #include "machine/bios_keys.h"
+#include "tests/dos/background_process.h"
 #include "tests/dos/subprocess.h"
 #include "tests/dos/temp_dir.h"
+#include "tests/dos/x_display.h"
+#include "tests/dos/x_events.h"
 
 namespace mirald::dos_test {
 namespace {
@@ -17,12 +21,27 @@ constexpr const char* dumper_name = "DUMP.COM";
 constexpr const char* screen_name = "SCREEN.DAT";
 constexpr const char* idle_name = "IDLE.COM";
 constexpr const char* state_name = "STATE.DAT";
-constexpr const char* harness_files[] = {stuffer_name, dumper_name, idle_name, screen_name,
-                                         state_name};
+constexpr const char* capture_name = "CATCH.COM";
+constexpr const char* ready_name = "READY.DAT";
+constexpr const char* harness_files[] = {stuffer_name, dumper_name,  idle_name, screen_name,
+                                         state_name,   capture_name, ready_name};
 // The idle stopper's exit code for the program it ended.
 constexpr unsigned char stopped_waiting = 0xEE;
 // Generous: a run takes under a second, but parallel runs share the CPUs.
-constexpr const char* time_limit = "20";
+constexpr int time_limit = 20;
+
+// A mouse run ends when the host types F12, which the idle stopper takes
+// as its signal (scan code 86h in the BIOS buffer); copies ignore it.
+constexpr const char* stop_scan = "86";
+constexpr const char* stop_keysym = "F12";
+// DOSBox misses events that come closer together than about 30 ms.
+constexpr const char* event_pause = "0.04";
+// Time for the program to reset the mouse and reach its first idle poll
+// once DOSBox shows it running.
+constexpr const char* settle_pause = "0.1";
+// The capture helper writes its file within a second; when DOSBox cannot
+// open the display it never does, and the run is tried once more.
+constexpr auto ready_limit = std::chrono::seconds(5);
 
 // Four hex digits per key, the CX of INT 16h function 05h.
 std::string stuffer_tail(const std::vector<std::string>& keys) {
@@ -41,20 +60,52 @@ std::string stuffer_tail(const std::vector<std::string>& keys) {
   return tail;
 }
 
+// The xdotool commands of a mouse run, one after the other: wait for
+// DOSBox's window (640 x 400 at the origin of the screen), capture the
+// pointer with the click that the capture helper waits for, wait until the
+// title shows the program running, then send the script and the stop key.
+// Only the searches name a window: xdotool sends events to a named window
+// as synthetic ones, which DOSBox does not take as the pointer's.
+std::vector<std::vector<std::string>> x_script(const DosRun& run, const std::string& program) {
+  std::vector<std::string> events = {"sleep", settle_pause};
+  for (const auto& token : run.keys) {
+    const auto event = xdotool_words(token);
+    events.insert(events.end(), event.begin(), event.end());
+    events.insert(events.end(), {"sleep", event_pause});
+  }
+  events.insert(events.end(), {"key", stop_keysym});
+  return {{"search", "--sync", "--name", "^DOSBox"},
+          {"mousemove", "320", "200", "sleep", event_pause, "mousedown", "1", "sleep", event_pause,
+           "mouseup", "1"},
+          {"search", "--sync", "--name", "Program: +" + program},
+          events};
+}
+
 // The prompt must not reach the screen, and a refused key stops the run
 // before the program starts, so that no screen dump appears.
 std::string configuration(const DosRun& run, const std::filesystem::path& drive) {
   std::string conf;
   conf += "[sdl]\nfullscreen=false\n";
+  // Under X: a window of 640 x 400 that captures the pointer at the first
+  // click, with pointer motion passed on unscaled. Without autolock DOSBox
+  // keeps the middle button for itself.
+  if (run.mouse)
+    conf += "output=surface\nwindowresolution=original\nautolock=true\nsensitivity=100\n";
   conf += std::string("[dosbox]\nmachine=") + (run.mono ? "hercules" : "svga_s3") + "\n";
   conf += "[cpu]\ncore=normal\ncycles=max\n";
   conf += "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n";
   conf += "[autoexec]\n@echo off\n";
   conf += "mount c \"" + drive.string() + "\"\n";
   conf += "c:\ncls\n";
-  conf += std::string(stuffer_name) + stuffer_tail(run.keys) + "\n";
-  conf += "if errorlevel 1 goto end\n";
-  conf += std::string(idle_name) + "\n";
+  if (run.mouse) {
+    conf += std::string(capture_name) + "\n";
+    conf += "if errorlevel 1 goto end\n";
+    conf += std::string(idle_name) + " " + stop_scan + "\n";
+  } else {
+    conf += std::string(stuffer_name) + stuffer_tail(run.keys) + "\n";
+    conf += "if errorlevel 1 goto end\n";
+    conf += std::string(idle_name) + "\n";
+  }
   conf += run.program + "\n";
   conf += std::string(dumper_name) + "\n";
   conf += ":end\nexit\n";
@@ -64,6 +115,111 @@ std::string configuration(const DosRun& run, const std::filesystem::path& drive)
 std::string last_lines(const std::string& output) {
   constexpr std::size_t keep = 1500;
   return output.size() <= keep ? output : output.substr(output.size() - keep);
+}
+
+// The drive and configuration of one run under `root`; returns the
+// configuration file.
+std::filesystem::path prepare(const DosRun& run, const DosHelpers& helpers,
+                              const std::filesystem::path& root) {
+  const auto drive = root / "drive";
+  std::filesystem::create_directories(root / "home");
+  std::filesystem::create_directories(drive);
+  write_drive(drive.string(), run.files);
+  std::filesystem::copy_file(helpers.screen_dumper, drive / dumper_name);
+  std::filesystem::copy_file(helpers.idle_stop, drive / idle_name);
+  std::filesystem::copy_file(run.mouse ? helpers.mouse_capture : helpers.key_stuffer,
+                             drive / (run.mouse ? capture_name : stuffer_name));
+  const auto conf_path = root / "dosbox.conf";
+  std::ofstream(conf_path) << configuration(run, drive);
+  return conf_path;
+}
+
+EndState end_state(const std::filesystem::path& drive, const std::string& output) {
+  DriveFiles after = read_drive(drive.string());
+  if (!after.contains(screen_name) || !after.contains(state_name))
+    throw std::runtime_error(
+        "no screen dump: the key stuffer refused the keys or the dumper "
+        "failed\n" +
+        last_lines(output));
+  const std::string& screen = after[screen_name];
+  const std::string& dumped = after[state_name];
+  EndState state;
+  if (screen.size() != state.screen.size() || dumped.size() != 4)
+    throw std::runtime_error("the screen dump has the wrong size");
+  std::memcpy(state.screen.data(), screen.data(), state.screen.size());
+  state.cursor = {static_cast<unsigned char>(dumped[0]), static_cast<unsigned char>(dumped[1])};
+  state.mode = static_cast<unsigned char>(dumped[2]);
+  state.ended = static_cast<unsigned char>(dumped[3]) != stopped_waiting;
+  for (const char* helper : harness_files) after.erase(helper);
+  state.files = std::move(after);
+  return state;
+}
+
+EndState run_headless(const DosRun& run, const DosHelpers& helpers, const std::string& program) {
+  TempDir root;
+  const auto conf = prepare(run, helpers, root.path());
+  // DOSBox writes its own configuration file under HOME.
+  const ProcessResult dosbox = run_process(
+      {"timeout", "-k", "5", std::to_string(time_limit), "dosbox", "-conf", conf.string()},
+      {"HOME=" + (root.path() / "home").string(), "SDL_VIDEODRIVER=dummy",
+       "SDL_AUDIODRIVER=dummy"});
+  if (dosbox.status == 124 || dosbox.status == 128 + 9)
+    throw std::runtime_error(program + " did not end under DOSBox within " +
+                             std::to_string(time_limit) +
+                             " s, nor asked for a key after the last one");
+  if (dosbox.status != 0)
+    throw std::runtime_error("DOSBox failed with status " + std::to_string(dosbox.status) + ":\n" +
+                             last_lines(dosbox.output));
+  return end_state(root.path() / "drive", dosbox.output);
+}
+
+// False when DOSBox ends, or the limit passes, before `file` appears.
+bool appears_within(const std::filesystem::path& file, BackgroundProcess& dosbox,
+                    std::chrono::steady_clock::duration limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!std::filesystem::exists(file)) {
+    if (std::chrono::steady_clock::now() >= deadline ||
+        dosbox.wait_for(std::chrono::milliseconds(10)))
+      return false;
+  }
+  return true;
+}
+
+// One launch under an X server of its own; nothing when DOSBox never got
+// as far as the capture helper, with its output in `failure`.
+std::optional<EndState> try_under_x(const DosRun& run, const DosHelpers& helpers,
+                                    const std::string& program, std::string& failure) {
+  TempDir root;
+  const auto conf = prepare(run, helpers, root.path());
+  const auto drive = root.path() / "drive";
+  const XDisplay display(root.path());
+  const auto log = root.path() / "dosbox.log";
+  BackgroundProcess dosbox({"dosbox", "-conf", conf.string()},
+                           {"HOME=" + (root.path() / "home").string(), "DISPLAY=" + display.name(),
+                            "SDL_AUDIODRIVER=dummy"},
+                           log);
+  if (!appears_within(drive / ready_name, dosbox, ready_limit)) {
+    failure = last_lines(read_bytes(log)) + "Xvfb on " + display.name() + ":\n" +
+              last_lines(read_bytes(root.path() / "xvfb.log"));
+    return std::nullopt;
+  }
+  for (const auto& command : x_script(run, program)) {
+    std::vector<std::string> argv = {"timeout", std::to_string(time_limit), "xdotool"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    const ProcessResult sent = run_process(argv, {"DISPLAY=" + display.name()});
+    if (sent.status != 0)
+      throw std::runtime_error("xdotool " + command[0] + " failed with status " +
+                               std::to_string(sent.status) + ":\n" + last_lines(sent.output) +
+                               "\nDOSBox:\n" + last_lines(read_bytes(log)));
+  }
+  const auto status = dosbox.wait_for(std::chrono::seconds(time_limit));
+  if (!status)
+    throw std::runtime_error(program + " did not end under DOSBox within " +
+                             std::to_string(time_limit) + " s of the stop key");
+  if (*status != 0)
+    throw std::runtime_error("DOSBox failed with status " + std::to_string(*status) + ":\n" +
+                             last_lines(read_bytes(log)));
+  return end_state(drive, read_bytes(log));
 }
 
 }  // namespace
@@ -78,48 +234,15 @@ EndState run_in_dosbox(const DosRun& run, const DosHelpers& helpers) {
   const std::string program = run.program.substr(0, run.program.find(' '));
   if (!run.files.contains(program))
     throw std::invalid_argument("the program " + program + " is not on the drive");
+  if (!run.mouse) return run_headless(run, helpers, program);
 
-  TempDir root;
-  const auto home = root.path() / "home";
-  const auto drive = root.path() / "drive";
-  std::filesystem::create_directories(home);
-  std::filesystem::create_directories(drive);
-  write_drive(drive.string(), run.files);
-  std::filesystem::copy_file(helpers.key_stuffer, drive / stuffer_name);
-  std::filesystem::copy_file(helpers.screen_dumper, drive / dumper_name);
-  std::filesystem::copy_file(helpers.idle_stop, drive / idle_name);
-  const auto conf_path = root.path() / "dosbox.conf";
-  std::ofstream(conf_path) << configuration(run, drive);
-
-  // DOSBox writes its own configuration file under HOME.
-  const ProcessResult dosbox =
-      run_process({"timeout", "-k", "5", time_limit, "dosbox", "-conf", conf_path.string()},
-                  {"HOME=" + home.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
-  if (dosbox.status == 124 || dosbox.status == 128 + 9)
-    throw std::runtime_error(program + " did not end under DOSBox within " + time_limit +
-                             " s, nor asked for a key after the last one");
-  if (dosbox.status != 0)
-    throw std::runtime_error("DOSBox failed with status " + std::to_string(dosbox.status) + ":\n" +
-                             last_lines(dosbox.output));
-
-  DriveFiles after = read_drive(drive.string());
-  if (!after.contains(screen_name) || !after.contains(state_name))
-    throw std::runtime_error(
-        "no screen dump: the key stuffer refused the keys or the dumper "
-        "failed\n" +
-        last_lines(dosbox.output));
-  const std::string& screen = after[screen_name];
-  const std::string& dumped = after[state_name];
-  EndState state;
-  if (screen.size() != state.screen.size() || dumped.size() != 4)
-    throw std::runtime_error("the screen dump has the wrong size");
-  std::memcpy(state.screen.data(), screen.data(), state.screen.size());
-  state.cursor = {static_cast<unsigned char>(dumped[0]), static_cast<unsigned char>(dumped[1])};
-  state.mode = static_cast<unsigned char>(dumped[2]);
-  state.ended = static_cast<unsigned char>(dumped[3]) != stopped_waiting;
-  for (const char* helper : harness_files) after.erase(helper);
-  state.files = std::move(after);
-  return state;
+  for (const auto& token : run.keys) xdotool_words(token);  // refused before anything starts
+  const std::string title = program.substr(0, program.find('.'));
+  std::string failure;
+  for (int attempt = 0; attempt < 2; ++attempt)
+    if (auto state = try_under_x(run, helpers, title, failure)) return *state;
+  throw std::runtime_error("DOSBox did not start " + std::string(capture_name) +
+                           " within 5 s, twice:\n" + failure);
 }
 
 }  // namespace mirald::dos_test

@@ -125,10 +125,15 @@ const std::vector<std::string> sixteen = {"a", "b", "c", "d", "e", "f", "g", "h"
 
 INSTANTIATE_TEST_SUITE_P(
     Driver, RefusedRuns,
-    ::testing::Values(RefusedRun{"SixteenKeys", {{{"A.COM", "\xC3"}}, "A.COM", sixteen, false}},
-                      RefusedRun{"UnknownKey", {{{"A.COM", "\xC3"}}, "A.COM", {"Nope"}, false}},
-                      RefusedRun{"ProgramNotOnDrive", {{{"A.COM", "\xC3"}}, "B.COM", {}, false}},
-                      RefusedRun{"HelperName", {{{"DUMP.COM", "\xC3"}}, "DUMP.COM", {}, false}}),
+    ::testing::Values(
+        RefusedRun{"SixteenKeys", {{{"A.COM", "\xC3"}}, "A.COM", sixteen, false}},
+        RefusedRun{"UnknownKey", {{{"A.COM", "\xC3"}}, "A.COM", {"Nope"}, false}},
+        RefusedRun{"ProgramNotOnDrive", {{{"A.COM", "\xC3"}}, "B.COM", {}, false}},
+        RefusedRun{"HelperName", {{{"DUMP.COM", "\xC3"}}, "DUMP.COM", {}, false}},
+        RefusedRun{"CaptureHelperName",
+                   {{{"CATCH.COM", "\xC3"}}, "CATCH.COM", {"click:left"}, false, true}},
+        RefusedRun{"BadMouseToken", {{{"A.COM", "\xC3"}}, "A.COM", {"click:nose"}, false, true}},
+        RefusedRun{"BreakThroughX", {{{"A.COM", "\xC3"}}, "A.COM", {"C-Break"}, false, true}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

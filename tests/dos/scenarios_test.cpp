@@ -6,6 +6,7 @@
 
 #include "program/core/image_layout.h"
 #include "tests/dos/copy_scenario.h"
+#include "tests/dos/scenario_texts.h"
 #include "tests/dos/tools_under_test.h"
 
 namespace mirald::dos_test {
@@ -15,16 +16,6 @@ void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.nam
 
 namespace {
 
-std::string numbered_lines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i)
-    text += "Ligne " + std::to_string(i) + " : texte de démonstration, page " +
-            std::to_string((i - 1) / 22 + 1) + "\n";
-  return text;
-}
-
-const std::string long_text = numbered_lines(100);
-const std::string five_lines = "un\ndeux\ntrois\nquatre\ncinq\n";
 const std::string no_line_feed = "Une seule ligne, sans fin de ligne";
 // Lines at and past the right edge, and TABs where they fall short of it,
 // straddle it or lie past it.

@@ -14,7 +14,6 @@
 extern char** environ;
 
 namespace mirald::dos_test {
-namespace {
 
 std::vector<std::string> merged_environment(const std::vector<std::string>& overrides) {
   std::vector<std::string> merged;
@@ -35,8 +34,6 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
   pointers.push_back(nullptr);
   return pointers;
 }
-
-}  // namespace
 
 ProcessResult run_process(const std::vector<std::string>& argv,
                           const std::vector<std::string>& environment) {

@@ -16,6 +16,11 @@ struct ProcessResult {
 ProcessResult run_process(const std::vector<std::string>& argv,
                           const std::vector<std::string>& environment = {});
 
+// This process's environment with `overrides` (NAME=VALUE) added or replacing.
+std::vector<std::string> merged_environment(const std::vector<std::string>& overrides);
+// Pointers to the strings, ending in a null pointer, for exec-style calls.
+std::vector<char*> c_strings(std::vector<std::string>& strings);
+
 // True when `name` is an executable file in one of PATH's directories.
 bool in_path(const std::string& name);
 

@@ -2,9 +2,12 @@
 
 #include <filesystem>
 
+#include "tests/dos/x_display.h"
+
 namespace mirald::dos_test {
 const Tools& tools_under_test() {
-  static const Tools tools{MIRALD_BINARY, {DOS_KEY_STUFFER, DOS_SCREEN_DUMPER, DOS_IDLE_STOP}};
+  static const Tools tools{MIRALD_BINARY,
+                           {DOS_KEY_STUFFER, DOS_SCREEN_DUMPER, DOS_IDLE_STOP, DOS_MOUSE_CAPTURE}};
   return tools;
 }
 
@@ -14,6 +17,13 @@ std::string key_stuffer_image() { return read_bytes(DOS_KEY_STUFFER); }
 std::optional<std::string> dosbox_missing() {
   if (!dosbox_installed())
     return "dosbox is not installed (scripts/bootstrap installs it; `make test` runs it)";
+  return std::nullopt;
+}
+
+std::optional<std::string> x_tools_missing() {
+  if (!x_tools_installed())
+    return "Xvfb or xdotool is not installed (scripts/bootstrap installs them; `make test` runs "
+           "the mouse scenarios with them)";
   return std::nullopt;
 }
 

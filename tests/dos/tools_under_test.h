@@ -15,9 +15,10 @@ const Tools& tools_under_test();
 std::string key_show_image();
 std::string key_stuffer_image();
 
-// A reason to skip: DOSBox missing, or (for copies) mirald or the program
-// not built yet.
+// A reason to skip: DOSBox missing, Xvfb or xdotool missing (for mouse
+// runs), or (for copies) mirald or the program not built yet.
 std::optional<std::string> dosbox_missing();
+std::optional<std::string> x_tools_missing();
 std::optional<std::string> copy_tools_missing();
 
 }  // namespace mirald::dos_test

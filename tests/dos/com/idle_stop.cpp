@@ -4,12 +4,16 @@
 // It watches the DOS key calls (functions 01h, 07h, 08h and 0Bh) and the
 // BIOS key reads (INT 16h functions 00h and 10h); a status query with keys
 // waiting, or any other call, goes on to the previous handler. It acts once.
+// With two hex digits in its command tail, a scan code, it waits instead
+// for that key to come first in the buffer: a program driven by the mouse
+// asks for keys all the time, so the host types that key once it is done.
 #include "tests/dos/com/dos_services.h"
 
 extern "C" {
 extern const uint8_t image_end[];
 extern uint16_t old_int21[2];
 extern uint16_t old_int16[2];
+extern uint8_t stop_scan;
 void dos_hook();
 void bios_key_hook();
 }
@@ -23,14 +27,32 @@ asm(".pushsection .text.idle_hooks,\"ax\"\n"
     "old_int21: .word 0, 0\n"
     ".globl old_int16\n"
     "old_int16: .word 0, 0\n"
-    // ZF set when the BIOS keyboard buffer is empty (head == tail).
-    "buffer_empty:\n"
+    ".globl stop_scan\n"
+    "stop_scan: .byte 0\n"
+    // ZF set when the program must stop: with no stop key, when the BIOS
+    // keyboard buffer is empty (head == tail); else when the key at its
+    // head has the stop key's scan code.
+    "must_stop:\n"
     "  push %ds\n"
     "  push %ax\n"
+    "  push %bx\n"
     "  mov $0x40, %ax\n"
     "  mov %ax, %ds\n"
-    "  mov 0x1A, %ax\n"
-    "  cmp 0x1C, %ax\n"
+    "  mov 0x1A, %bx\n"
+    "  mov %cs:stop_scan, %al\n"
+    "  cmp 0x1C, %bx\n"
+    "  je 3f\n"
+    "  test %al, %al\n"
+    "  jz 5f\n"
+    "  cmp 1(%bx), %al\n"
+    "  jmp 4f\n"
+    "3:\n"
+    "  test %al, %al\n"
+    "  jmp 4f\n"
+    "5:\n"
+    "  cmp $1, %al\n"
+    "4:\n"
+    "  pop %bx\n"
     "  pop %ax\n"
     "  pop %ds\n"
     "  ret\n"
@@ -52,7 +74,7 @@ asm(".pushsection .text.idle_hooks,\"ax\"\n"
     "  cmp $0x0B, %ah\n"
     "  jne 1f\n"
     "2:\n"
-    "  call buffer_empty\n"
+    "  call must_stop\n"
     "  je stop_program\n"
     "1:\n"
     "  ljmp *%cs:old_int21\n"
@@ -65,7 +87,7 @@ asm(".pushsection .text.idle_hooks,\"ax\"\n"
     "  cmp $0x10, %ah\n"
     "  jne 1f\n"
     "2:\n"
-    "  call buffer_empty\n"
+    "  call must_stop\n"
     "  je stop_program\n"
     "1:\n"
     "  ljmp *%cs:old_int16\n"
@@ -92,9 +114,29 @@ void hook(uint8_t vector, void (*handler)(), uint16_t (&old)[2]) {
                : "memory");
 }
 
+int hex_value(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c |= 0x20;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void install_idle_stop() {
+  uint8_t scan = 0;
+  int digits = 0;
+  for (uint8_t i = 1; i <= helper::psp_tail[0] && i < sizeof helper::psp_tail; ++i) {
+    const int value = hex_value(helper::psp_tail[i]);
+    if (value < 0) continue;
+    scan = static_cast<uint8_t>(scan << 4 | value);
+    ++digits;
+  }
+  if (digits != 0 && digits != 2) {
+    helper::print("IDLE: the stop key is two hex digits\r\n$");
+    helper::exit_with(2);
+  }
+  stop_scan = scan;
   hook(0x21, dos_hook, old_int21);
   hook(0x16, bios_key_hook, old_int16);
   // Keep the program segment prefix and the whole image.

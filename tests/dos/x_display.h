@@ -1,0 +1,31 @@
+// An X server of the test's own (Xvfb) for DOSBox to open its window on, so
+// that real pointer events reach its mouse driver. Each one takes a free
+// display number of its own, so parallel tests never share one, and
+// listens on no TCP port and on no socket file.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/dos/background_process.h"
+
+namespace mirald::dos_test {
+
+// Xvfb and xdotool are both in PATH.
+bool x_tools_installed();
+
+class XDisplay {
+ public:
+  // Its log and display number go into `dir`. Throws std::runtime_error
+  // when the server does not come up within a few seconds.
+  explicit XDisplay(const std::filesystem::path& dir);
+  // For DISPLAY: ":N".
+  const std::string& name() const { return name_; }
+
+ private:
+  std::unique_ptr<BackgroundProcess> server_;
+  std::string name_;
+};
+
+}  // namespace mirald::dos_test
