@@ -12,33 +12,24 @@ namespace {
 constexpr std::uint8_t esc = 0x1B;
 constexpr std::size_t max_params = 32;  // longer sequences are consumed and dropped
 
-// The scan codes of an extended key alone and with Shift, Ctrl or Alt.
-struct Extended {
-  std::uint8_t plain, shift, ctrl, alt;
-};
+constexpr Key esc_key = typing_key("Esc");
+constexpr Key enter = typing_key("Enter");
+constexpr Key tab = typing_key("Tab");
+constexpr Key backspace = typing_key("Backspace");
 
-constexpr Extended up{0x48, 0x48, 0x8D, 0x98};
-constexpr Extended down{0x50, 0x50, 0x91, 0xA0};
-constexpr Extended right{0x4D, 0x4D, 0x74, 0x9D};
-constexpr Extended left{0x4B, 0x4B, 0x73, 0x9B};
-constexpr Extended home{0x47, 0x47, 0x77, 0x97};
-constexpr Extended end{0x4F, 0x4F, 0x75, 0x9F};
-constexpr Extended page_up{0x49, 0x49, 0x84, 0x99};
-constexpr Extended page_down{0x51, 0x51, 0x76, 0xA1};
-constexpr Extended insert{0x52, 0x52, 0x92, 0xA2};
-constexpr Extended del{0x53, 0x53, 0x93, 0xA3};
-constexpr Extended f11{0x85, 0x87, 0x89, 0x8B};
-constexpr Extended f12{0x86, 0x88, 0x8A, 0x8C};
-
-// F1 to F10: plain 3Bh-44h, Shift 54h-5Dh, Ctrl 5Eh-67h, Alt 68h-71h.
-constexpr Extended function_key(int n) {
-  const auto i = static_cast<std::uint8_t>(n - 1);
-  return {static_cast<std::uint8_t>(0x3B + i), static_cast<std::uint8_t>(0x54 + i),
-          static_cast<std::uint8_t>(0x5E + i), static_cast<std::uint8_t>(0x68 + i)};
-}
+constexpr ExtendedKey up = extended_key("Up");
+constexpr ExtendedKey down = extended_key("Down");
+constexpr ExtendedKey right = extended_key("Right");
+constexpr ExtendedKey left = extended_key("Left");
+constexpr ExtendedKey home = extended_key("Home");
+constexpr ExtendedKey end = extended_key("End");
+constexpr ExtendedKey page_up = extended_key("PgUp");
+constexpr ExtendedKey page_down = extended_key("PgDn");
+constexpr ExtendedKey insert = extended_key("Ins");
+constexpr ExtendedKey del = extended_key("Del");
 
 // xterm's modifier parameter is 1 plus the bits Shift 1, Alt 2, Ctrl 4.
-Key extended(const Extended& k, int modifier) {
+Key extended(const ExtendedKey& k, int modifier) {
   const int bits = modifier > 1 ? modifier - 1 : 0;
   if (bits & 4) return {0, k.ctrl};
   if (bits & 2) return {0, k.alt};
@@ -58,7 +49,7 @@ std::optional<Key> alt_key(std::uint8_t byte) {
   static constexpr std::string_view digit_row = "1234567890-=";
   if (auto i = digit_row.find(static_cast<char>(byte)); i != std::string_view::npos)
     return Key{0, static_cast<std::uint8_t>(0x78 + i)};
-  if (byte == 0x7F) return Key{0, 0x0E};
+  if (byte == 0x7F) return Key{0, backspace.scan};
   const auto scan = key_for_char(byte).scan;
   if (scan == 0 || byte == ' ') return std::nullopt;
   return Key{0, scan};
@@ -88,7 +79,7 @@ int at(const std::vector<int>& v, std::size_t i, int fallback) {
   return i < v.size() && v[i] != 0 ? v[i] : fallback;
 }
 
-std::optional<Extended> tilde_key(int code) {
+std::optional<ExtendedKey> tilde_key(int code) {
   switch (code) {
     case 1:
     case 7:
@@ -117,16 +108,15 @@ std::optional<Extended> tilde_key(int code) {
     case 21:
       return function_key(code - 11);
     case 23:
-      return f11;
     case 24:
-      return f12;
+      return function_key(code - 12);
     default:
       return std::nullopt;
   }
 }
 
 // The keys that CSI and SS3 share, by final byte: arrows, Home, End, F1-F4.
-std::optional<Extended> letter_key(std::uint8_t final_byte) {
+std::optional<ExtendedKey> letter_key(std::uint8_t final_byte) {
   switch (final_byte) {
     case 'A':
       return up;
@@ -188,7 +178,7 @@ bool InputParser::pending() const { return state_ != State::ground; }
 void InputParser::flush(std::vector<InputEvent>& out) {
   // Of an unfinished sequence only its ESC is kept: the rest was the tail
   // of a sequence, not typing.
-  if (state_ == State::escape) out.push_back(Key{esc, 0x01});
+  if (state_ == State::escape) out.push_back(esc_key);
   state_ = State::ground;
 }
 
@@ -244,14 +234,14 @@ void InputParser::ground(std::uint8_t byte, std::vector<InputEvent>& out) {
       return;
     case 0x0A:
     case 0x0D:
-      out.push_back(Key{0x0D, 0x1C});
+      out.push_back(enter);
       return;
     case 0x08:
     case 0x7F:
-      out.push_back(Key{0x08, 0x0E});
+      out.push_back(backspace);
       return;
     case 0x09:
-      out.push_back(Key{0x09, 0x0F});
+      out.push_back(tab);
       return;
     default:
       break;
@@ -282,7 +272,7 @@ void InputParser::escape(std::uint8_t byte, std::vector<InputEvent>& out) {
   }
   if (byte == esc) {
     // The first ESC stood alone; the second may start a sequence.
-    out.push_back(Key{esc, 0x01});
+    out.push_back(esc_key);
     return;
   }
   state_ = State::ground;
@@ -291,7 +281,7 @@ void InputParser::escape(std::uint8_t byte, std::vector<InputEvent>& out) {
     if (auto k = alt_key(byte)) out.push_back(*k);
     return;
   }
-  out.push_back(Key{esc, 0x01});
+  out.push_back(esc_key);
   ground(byte, out);
 }
 
@@ -348,7 +338,8 @@ void InputParser::finish_csi(std::uint8_t final_byte, std::vector<InputEvent>& o
     return;
   }
   if (final_byte == 'Z') {
-    out.push_back(Key{0, 0x0F});
+    // Shift-Tab.
+    out.push_back(Key{0, tab.scan});
     return;
   }
   if (final_byte >= 'a' && final_byte <= 'd') {
@@ -364,7 +355,7 @@ void InputParser::finish_ss3(std::uint8_t final_byte, std::vector<InputEvent>& o
   if (!n) return;
   const int modifier = at(*n, n->size() > 1 ? 1 : 0, 1);
   if (final_byte == 'M') {
-    out.push_back(Key{0x0D, 0x1C});
+    out.push_back(enter);
   } else if (final_byte >= 'a' && final_byte <= 'd') {
     // rxvt's Ctrl with an arrow.
     out.push_back(extended(*letter_key(final_byte - 'a' + 'A'), 5));
