@@ -1,55 +1,73 @@
 // Every routine that the key tables name, and the shared routines that
-// commands call. Commands take nothing and return nothing; the tables hold
-// their 16-bit addresses, hence C linkage and plain names.
+// commands call, by the file that defines them. The routines the tables
+// name take nothing and return nothing; the tables hold their 16-bit
+// addresses, hence C linkage and plain names.
 #pragma once
 
 #include <stdint.h>
 
+// core/start_up.cpp
+extern "C" [[noreturn]] void start_up();
+extern "C" [[noreturn]] void main_loop();
+
+// core/frame.cpp
+extern "C" void draw_bars();
+extern "C" void redraw_bars();
+uint16_t fill_blanks(uint16_t offset, uint16_t count, uint8_t attr);
+void set_cursor(uint8_t row, uint8_t column);
+void hide_cursor();
+
+// core/exits.cpp
+extern "C" [[noreturn]] void exit_keep();
+extern "C" [[noreturn]] void exit_clear();
+
+// view/render_text.cpp
+extern "C" void render_text();
+
+// view/prepare_text.cpp
+extern "C" void prepare_text();
+
+// view/navigation.cpp
 extern "C" {
-
-// The frame and the exits.
-[[noreturn]] void start_up();
-[[noreturn]] void main_loop();
-void draw_bars();
-void redraw_bars();
-[[noreturn]] void exit_keep();
-[[noreturn]] void exit_clear();
-
-// The text view.
-void render_text();
-void prepare_text();
 void line_down();
 void line_up();
 void page_down();
 void page_up();
 void go_top();
 void go_end();
+}
 
-// Windows and colours.
-void show_help();
-void save_colours();
+// popup/help.cpp
+extern "C" void show_help();
+
+// popup/save_colours.cpp
+extern "C" void save_colours();
+
+// popup/colours.cpp
+extern "C" {
 void next_bar_fg();
 void next_bar_bg();
 void next_text_fg();
 void next_text_bg();
+}
 
-// Input.
+// popup/window.cpp
+void show_window(const char* text, uint16_t start, uint16_t width, uint16_t end, uint8_t attr);
+void shade_cells(uint16_t offset, uint16_t count);
+void wait_key_or_click();
+void echo_answer(char letter);
+
+// input/poll_input.cpp
+extern "C" {
 void poll_input();
 void recentre_mouse();
 void step_line_up();
 void step_line_down();
 void no_command();
-
-// Output.
-void extract_text();
-void print_text();
 }
 
-// Shared screen routines.
-uint16_t fill_blanks(uint16_t offset, uint16_t count, uint8_t attr);
-void set_cursor(uint8_t row, uint8_t column);
-void hide_cursor();
-void show_window(const char* text, uint16_t start, uint16_t width, uint16_t end, uint8_t attr);
-void shade_cells(uint16_t offset, uint16_t count);
-void wait_key_or_click();
-void echo_answer(char letter);
+// output/extract_text.cpp
+extern "C" void extract_text();
+
+// output/print_text.cpp
+extern "C" void print_text();

@@ -46,6 +46,10 @@ bool poll_mouse() {
       go_end();
       return true;
   }
+  // The pointer is asked for once more, not taken from the button query
+  // above: the vertical step reads the position as it is at this step, and
+  // an idle poll makes exactly these four driver calls. Folding the two
+  // queries into one would change what the program does.
   mouse_status(&y);
   if (y < band_top) {
     step_line_up();
@@ -103,5 +107,8 @@ void poll_input() {
         return;
       }
     }
+    // A key in neither table is dropped and the next one is read here,
+    // waiting for it, without a look at the mouse and without a repaint:
+    // the poll returns only after a command or an exit.
   }
 }
