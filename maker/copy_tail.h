@@ -8,10 +8,11 @@
 
 namespace mirald::maker {
 
-constexpr std::string_view banner = "MIRALD v 2.01 - document autoaffiche";
+constexpr std::string_view banner = image::banner;
 
 // BEL, NUL, Ctrl-Z, the banner and two CR LF pairs.
 constexpr std::string_view tail_end = "\r\n\r\n";
-constexpr std::size_t tail_size = 3 + banner.size() + tail_end.size();
+constexpr std::size_t tail_size = image::tail_size;
+static_assert(tail_size == 3 + banner.size() + tail_end.size());
 
 }  // namespace mirald::maker

@@ -117,10 +117,13 @@ constexpr uint16_t mouse_present = settings_field("mouse_present").offset;
 // text_attr to bar_fg: the colours that F3 saves into the program's file.
 constexpr uint16_t colour_count = static_cast<uint16_t>(bar_fg + 1 - text_attr);
 
-// The tail after the text: BEL, NUL, Ctrl-Z, then the banner line.
+// The tail after the text: BEL, NUL, Ctrl-Z, then the banner line and two
+// CR LF pairs, which end the image.
 constexpr uint8_t text_end_print = 0x07;
 constexpr uint8_t text_end_show = 0x00;
 constexpr uint8_t end_of_file = 0x1A;
+constexpr char banner[] = "MIRALD v 2.01 - document autoaffiche";
+constexpr uint16_t tail_size = 3 + sizeof banner - 1 + 4;
 // Blank lines that text preparation may write from the NUL on.
 constexpr uint16_t filler_room = 49;
 // Stack that the program keeps below the top of its segment.

@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cli/shot.h"
+#include "maker/copy_maker.h"
 #include "program/core/image_layout.h"
 #include "tests/program/copy_run.h"
 
@@ -84,18 +86,18 @@ TEST(SaveColours, TheNextStartShowsTheSavedColours) {
 
 TEST(SaveColours, WithoutAColourCommandWritesTheStoredBytesBack) {
   CopyRun run(text, "");
-  // Spoil offsets 2 to 9 on disk: F3 puts the six bytes in memory at 3 to
-  // 8 and leaves their neighbours alone.
+  // Spoil offsets 3 to 10 on disk, within the settings block: F3 puts the
+  // six bytes in memory at 3 to 8 and leaves their neighbours alone.
   const char spoilt[] = "\x11\x22\x33\x44\x55\x66\x77\x88";
   {
     std::fstream file(run.dir() / "TEST.COM", std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(2);
+    file.seekp(3);
     file.write(spoilt, 8);
   }
   run.more("F3");
   auto expected = run.copy();
-  expected[2] = 0x11;
-  expected[9] = 0x88;
+  expected[9] = 0x77;
+  expected[10] = 0x88;
   EXPECT_EQ(program_file(run), expected);
 }
 
@@ -141,6 +143,80 @@ INSTANTIATE_TEST_SUITE_P(Files, SaveColoursFails,
                          testing::Values(Unsaved{"missing", false, false},
                                          Unsaved{"read_only", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file of the program's name that is not this copy is left byte for
+// byte as it was: F3 writes only into a file as long as the running image
+// that holds its bytes up to the end of the text, the settings aside.
+struct Stranger {
+  const char* name;
+  std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>& copy)> make;
+};
+
+std::vector<std::uint8_t> copy_of(const std::string& other_text) {
+  const std::vector<std::uint8_t> bytes(other_text.begin(), other_text.end());
+  return maker::make_copy(bytes, RunSetup::default_copy()).bytes;
+}
+
+void PrintTo(const Stranger& stranger, std::ostream* os) { *os << stranger.name; }
+
+class SaveColoursStranger : public testing::TestWithParam<Stranger> {};
+
+TEST_P(SaveColoursStranger, IsLeftAsItWas) {
+  RunSetup setup;
+  setup.write_program_file = false;
+  CopyRun run(text, "F5 F7", setup);
+  const std::vector<std::uint8_t> stranger = GetParam().make(run.copy());
+  {
+    std::ofstream out(run.dir() / "TEST.COM", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(stranger.data()), std::streamsize(stranger.size()));
+  }
+  const auto screen = run.pc().video().screen();
+  run.more("F3");
+  EXPECT_EQ(program_file(run), stranger);
+  EXPECT_EQ(names_in(run.dir()), (std::set<std::string>{"TEST.COM"}));
+  EXPECT_EQ(run.pc().video().screen(), screen);
+  EXPECT_EQ(run.pc().files().open_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SaveColoursStranger,
+    testing::Values(Stranger{"unrelated_file_of_the_same_size",
+                             [](const auto& copy) {
+                               return std::vector<std::uint8_t>(copy.size(), 'x');
+                             }},
+                    Stranger{"two_bytes",
+                             [](const auto&) {
+                               return std::vector<std::uint8_t>{'a', 'b'};
+                             }},
+                    Stranger{"empty", [](const auto&) { return std::vector<std::uint8_t>{}; }},
+                    Stranger{"this_copy_cut_short",
+                             [](const auto& copy) {
+                               return std::vector<std::uint8_t>(copy.begin(), copy.end() - 1);
+                             }},
+                    Stranger{"this_copy_with_a_byte_more",
+                             [](auto copy) {
+                               copy.push_back('\n');
+                               return copy;
+                             }},
+                    Stranger{"another_jump",
+                             [](auto copy) {
+                               copy[2] ^= 0x01;
+                               return copy;
+                             }},
+                    Stranger{"another_code_byte",
+                             [](auto copy) {
+                               copy[image::code + 40] ^= 0x01;
+                               return copy;
+                             }},
+                    Stranger{"another_copy_with_a_longer_text",
+                             [](const auto&) { return copy_of(text + "one more line\r\n"); }},
+                    Stranger{"another_copy_with_a_text_of_the_same_length",
+                             [](const auto&) {
+                               std::string other = text;
+                               other[other.size() - 3] = 'X';
+                               return copy_of(other);
+                             }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SaveColours, ShowsNothingOnSuccessEither) {
   CopyRun run(text, "F8");
