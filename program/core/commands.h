@@ -52,8 +52,18 @@ void next_text_bg();
 }
 
 // popup/window.cpp
-void show_window(const char* text, uint16_t start, uint16_t width, uint16_t end, uint8_t attr);
-void shade_cells(uint16_t offset, uint16_t count);
+// A pop-up window: its text, rows of `width` characters stored row after
+// row, placed by the screen offsets of its top-left cell and of the cell
+// just below its bottom-left one, and drawn in the attribute that the
+// settings field at image offset `attr_field` holds.
+struct Window {
+  uint16_t text;  // memory offset
+  uint16_t start;
+  uint16_t end;
+  uint8_t width;
+  uint8_t attr_field;
+};
+void show_window(const Window& window);
 void wait_key_or_click();
 void echo_answer(char letter);
 

@@ -9,7 +9,7 @@
 constexpr uint16_t row_bytes = 160;  // 80 cells of character and attribute
 constexpr uint16_t bottom_row = 24 * row_bytes;
 
-static inline uint16_t screen_offset(uint8_t row, uint8_t column) {
+constexpr uint16_t screen_offset(uint8_t row, uint8_t column) {
   return row * row_bytes + column * 2;
 }
 

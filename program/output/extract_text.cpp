@@ -1,26 +1,35 @@
 // F2: the text written out as the file named in `text_path`, with a
 // question before an existing file is replaced.
 #include "program/core/commands.h"
+#include "program/core/image_layout.h"
 #include "program/core/pc_services.h"
 #include "program/core/screen.h"
 #include "program/core/window_text.h"
 
 extern "C" {
-[[gnu::section(".exists_window")]] constinit const auto exists_window =
+[[gnu::used, gnu::section(".exists_window")]] constinit const auto exists_window =
     window_text("╔═════ ECRITURE FICHIER ═════╗", "║ Le fichier existe déjà     ║",
                 "║ voulez vous continuer:     ║", "╚═════< Réponse  (O/N) >═════╝");
-[[gnu::section(".ready_window")]] constinit const auto ready_window =
+[[gnu::used, gnu::section(".ready_window")]] constinit const auto ready_window =
     window_text("╔════════════════════════════╗", "║ LE FICHIER TEXTE EST PRET  ║",
                 "╚═< Appuyez sur une touche >═╝");
-[[gnu::section(".write_error_window")]] constinit const auto write_error_window =
+[[gnu::used, gnu::section(".write_error_window")]] constinit const auto write_error_window =
     window_text("╔════════════════════════════╗", "║     ERREUR EN ECRITURE     ║",
                 "╚═< Appuyez sur une touche >═╝");
 }
 
 namespace {
 
+namespace image = mirald::image;
+
 constexpr uint8_t open_for_reading = 0;
-constexpr uint16_t dialog_width = 30;
+
+constexpr Window question{image::load_offset + image::exists_window, screen_offset(8, 25),
+                          screen_offset(12, 25), 30, image::window_attr};
+constexpr Window ready{image::load_offset + image::ready_window, screen_offset(8, 25),
+                       screen_offset(11, 25), 30, image::window_attr};
+constexpr Window write_error{image::load_offset + image::write_error_window, screen_offset(9, 25),
+                             screen_offset(12, 25), 30, image::alert_attr};
 
 // Reads the answer to the question: O or N, in either case. Extended keys
 // are dropped whole, so End (scan code 0x4F, the code of 'O') never
@@ -41,25 +50,20 @@ char ask_replace() {
 // Creates and writes the file. A write that stores fewer than
 // `text_length` bytes has failed, so a full disk never leaves a cut copy
 // reported as ready; only a file that this command created is deleted.
+// Every failure ends in the one error window.
 void write_text_file() {
   uint16_t handle;
-  bool created = dos_create(settings.text_path, &handle);
-  if (created) {
+  if (dos_create(settings.text_path, &handle)) {
     settings.extract_handle = handle;
     uint16_t written;
-    if (dos_write(handle, text_start, settings.text_length, &written) &&
-        written == settings.text_length) {
-      dos_close(handle);
-      return;
-    }
-  }
-  show_window(write_error_window.cells, screen_offset(9, 25), dialog_width, screen_offset(12, 25),
-              settings.alert_attr);
-  if (created) {
+    const bool whole = dos_write(handle, text_start, settings.text_length, &written) &&
+                       written == settings.text_length;
     dos_close(handle);
+    if (whole) return;
     dos_delete(settings.text_path);
   }
   settings.extract_handle = 0;
+  show_window(write_error);
   wait_key_or_click();
 }
 
@@ -69,16 +73,14 @@ void extract_text() {
   uint16_t handle;
   if (dos_open(settings.text_path, open_for_reading, &handle)) {
     dos_close(handle);
-    show_window(exists_window.cells, screen_offset(8, 25), dialog_width, screen_offset(12, 25),
-                settings.window_attr);
+    show_window(question);
     char answer = ask_replace();
     echo_answer(answer);
     if (answer == 'N') return;
   }
   write_text_file();
   if (settings.extract_handle != 0) {
-    show_window(ready_window.cells, screen_offset(8, 25), dialog_width, screen_offset(11, 25),
-                settings.window_attr);
+    show_window(ready);
     wait_key_or_click();
   }
 }

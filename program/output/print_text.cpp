@@ -1,6 +1,7 @@
 // F4: the text sent to the first parallel printer up to its BEL, with a
 // form feed every page and one at the end. ESC stops it at any moment.
 #include "program/core/commands.h"
+#include "program/core/image_layout.h"
 #include "program/core/pc_services.h"
 #include "program/core/screen.h"
 #include "program/core/window_text.h"
@@ -10,6 +11,11 @@ extern "C" [[gnu::section(".printer_window")]] constinit const auto printer_wind
                 "╚═< Appuyez sur une touche >═╝");
 
 namespace {
+
+namespace image = mirald::image;
+
+constexpr Window printer_not_ready{image::load_offset + image::printer_window, screen_offset(9, 25),
+                                   screen_offset(12, 25), 30, image::alert_attr};
 
 constexpr uint8_t selected = 0x10;
 constexpr uint8_t not_taken = 0x29;  // time-out, I/O error or out of paper
@@ -31,8 +37,7 @@ bool send(char b) {
 
 void print_text() {
   if (!(bios_printer_status() & selected)) {
-    show_window(printer_window.cells, screen_offset(9, 25), 30, screen_offset(12, 25),
-                settings.alert_attr);
+    show_window(printer_not_ready);
     wait_key_or_click();
     return;
   }

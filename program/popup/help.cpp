@@ -1,5 +1,6 @@
 // The help window: the keys, in French.
 #include "program/core/commands.h"
+#include "program/core/image_layout.h"
 #include "program/core/screen.h"
 #include "program/core/window_text.h"
 
@@ -15,8 +16,16 @@ extern "C" [[gnu::section(".help_window")]] constinit const auto help_window = w
     "║                                         ║", "║ F10             Sortie Sans Cls Ecran   ║",
     "║ ESC             Sortie & Cls Ecran      ║", "╚═══════< Appuyez sur une touche >════════╝");
 
+namespace {
+
+namespace image = mirald::image;
+
+constexpr Window help{image::load_offset + image::help_window, screen_offset(2, 20),
+                      screen_offset(22, 20), 43, image::window_attr};
+
+}  // namespace
+
 void show_help() {
-  show_window(help_window.cells, screen_offset(2, 20), 43, screen_offset(22, 20),
-              settings.window_attr);
+  show_window(help);
   wait_key_or_click();
 }
