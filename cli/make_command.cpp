@@ -13,16 +13,21 @@
 #include "maker/colour_parsing.h"
 #include "maker/copy_maker.h"
 #include "maker/make_error.h"
+#include "maker/same_file.h"
+#include "maker/text_report.h"
 #include "maker/whole_file_reader.h"
 #include "maker/whole_file_writer.h"
+#include "program/core/image_layout.h"
 
 namespace mirald::cli {
 namespace {
 
 constexpr std::string_view usage =
     "usage: mirald make TEXT -o OUT.COM [--text-name NAME] [--text-colours FG,BG]\n"
-    "                   [--bar-colours FG,BG] [--settings HEX12] [--no-mouse] [--cp437]\n"
-    "                   [--keep-line-ends] [--page-length N]\n";
+    "                   [--bar-colours FG,BG] [--settings HEX12] [--no-mouse]\n"
+    "                   [--cp437 | --from ENCODING] [--transliterate] [--keep-line-ends]\n"
+    "                   [--wrap] [--expand-tabs[=N]] [--page-length N]\n"
+    "TEXT - reads the text from standard input.\n";
 
 // The largest bar background that the bar colour command steps through.
 constexpr std::uint8_t max_bar_bg = 7;
@@ -42,6 +47,19 @@ std::uint8_t parse_page_length(const std::string& text) {
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value > 255)
     throw UsageError("page length '" + visible_text(text) + "' is not a number from 0 to 255");
   return static_cast<std::uint8_t>(value);
+}
+
+constexpr std::size_t default_tab_stops = 8;
+
+std::size_t parse_tab_stops(const std::string& text) {
+  if (text.empty()) return default_tab_stops;
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 1 ||
+      value > image::row_columns)
+    throw UsageError("tab stops '" + visible_text(text) + "' are not a number from 1 to " +
+                     std::to_string(image::row_columns));
+  return value;
 }
 
 Request parse(std::span<const std::string> args) {
@@ -65,6 +83,10 @@ Request parse(std::span<const std::string> args) {
       {"--no-mouse", {}, nothing, [&](Value) { o.mouse = false; }},
       {"--cp437", {}, nothing, [&](Value) { o.encoding = maker::TextEncoding::cp437; }},
       {"--keep-line-ends", {}, nothing, [&](Value) { o.keep_line_ends = true; }},
+      {"--from", {}, value, [&](Value encoding) { o.from = encoding; }},
+      {"--transliterate", {}, nothing, [&](Value) { o.transliterate = true; }},
+      {"--wrap", {}, nothing, [&](Value) { o.wrap = true; }},
+      {"--expand-tabs", {}, attached_value, [&](Value n) { o.tab_stops = parse_tab_stops(n); }},
   };
   CommandLine line;
   try {
@@ -80,6 +102,10 @@ Request parse(std::span<const std::string> args) {
                      visible_text(line.operands[1]));
   r.text = line.operands[0];
   if (r.output.empty()) throw UsageError("no output file given (-o OUT.COM)");
+  if (o.encoding == maker::TextEncoding::cp437 && !o.from.empty())
+    throw UsageError("--cp437 and --from both say how to read the text; give one");
+  if (o.from.empty() && o.transliterate && o.encoding == maker::TextEncoding::cp437)
+    throw UsageError("--transliterate has nothing to do for a text read as code page 437");
   const std::filesystem::path out(r.output);
   o.program_name = out.filename().string();
   o.text_name = r.text_name.value_or(out.stem().string() + ".TXT");
@@ -100,17 +126,38 @@ int make_command(std::span<const std::string> args) {
     std::cout << usage;
     return 0;
   }
+  const bool from_stdin = request.text == "-";
+  const std::string name = from_stdin ? "standard input" : visible_text(request.text);
+  // Indented lines belong to the line above them.
+  const auto say = [](const std::vector<std::string>& lines, std::string_view kind = "") {
+    for (const std::string& line : lines)
+      std::cerr << (line.starts_with("  ") ? line : "mirald make: " + std::string(kind) + line)
+                << '\n';
+  };
   try {
-    const std::vector<std::uint8_t> text = maker::read_whole_file(
-        request.text, maker::text_input_limit(), "more than a copy can hold");
+    if (!from_stdin && maker::same_file(request.text, request.output))
+      throw maker::MakeError("the output " + visible_text(request.output) +
+                             " is the text itself, which the copy would replace");
+    constexpr const char* too_big = "more than a copy can hold";
+    const std::vector<std::uint8_t> text =
+        from_stdin ? maker::read_standard_input(maker::text_input_limit(), too_big)
+                   : maker::read_whole_file(request.text, maker::text_input_limit(), too_big);
     const maker::Copy copy = maker::make_copy(text, request.options);
-    for (const std::string& warning : copy.warnings)
-      std::cerr << "mirald make: warning: " << warning << '\n';
+    say(copy.warnings, "warning: ");
+    say(maker::replacement_report(copy.replaced, name));
+    say(maker::long_line_report(copy.long_lines, name), "warning: ");
+    if (copy.last_line_hidden)
+      say({name + ": the last line has no line end, and the program does not show such a line "
+                  "after 23 lines or more (without --keep-line-ends, one is added)"},
+          "warning: ");
     maker::write_whole_file(request.output, copy.bytes);
+  } catch (const maker::UnconvertibleText& e) {
+    say(maker::refusal_report(e, name));
+    return 2;
   } catch (const maker::MakeError& e) {
     std::cerr << "mirald make: ";
     if (const auto& at = e.position())
-      std::cerr << visible_text(request.text) << ':' << at->line << ':' << at->column << ": ";
+      std::cerr << name << ':' << at->line << ':' << at->column << ": ";
     std::cerr << e.what() << '\n';
     return 2;
   } catch (const std::runtime_error& e) {

@@ -37,10 +37,10 @@ CommandLine scan_options(std::span<const std::string> args, const OptionTable& t
         throw UsageError("option '" + visible_text(name) + "' takes no value");
     } else if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
+    } else if (option->takes == Option::Takes::value) {
+      if (i + 1 >= args.size())
+        throw UsageError("option '" + visible_text(name) + "' needs a value");
       value = args[++i];
-    } else {
-      throw UsageError("option '" + visible_text(name) + "' needs a value");
     }
     option->take(value);
   }

@@ -14,8 +14,9 @@ namespace mirald::cli {
 struct Option {
   std::string_view name;        // "--output"
   std::string_view short_name;  // "-o", or empty
-  enum class Takes { nothing, value } takes;
-  // Gets the value (empty for Takes::nothing); throws UsageError for a bad one.
+  // attached_value: a value only after '=' ("--expand-tabs=4"), or none.
+  enum class Takes { nothing, value, attached_value } takes;
+  // Gets the value (empty when none is given); throws UsageError for a bad one.
   std::function<void(const std::string& value)> take;
 };
 

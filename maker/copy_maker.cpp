@@ -64,6 +64,9 @@ Copy make_copy(std::span<const std::uint8_t> text, const CopyOptions& options,
   Copy copy;
   const std::string program_name = checked_dos_name(options.program_name, "program name");
   const std::string text_name = checked_dos_name(options.text_name, "text name");
+  if (text_name == program_name)
+    throw MakeError("the text name " + text_name +
+                    " is the copy's own name: F2 would write the text over the program");
   if (!program_name.ends_with(".COM"))
     copy.warnings.push_back("the program name " + program_name +
                             " does not end in .COM: DOS will not run the copy under it");
@@ -73,7 +76,7 @@ Copy make_copy(std::span<const std::uint8_t> text, const CopyOptions& options,
   const ColourBytes colour_bytes = colours(options, program);
 
   const std::size_t room = text_room(program);
-  const CopyText converted = copy_text(text, options.encoding, options.keep_line_ends, room);
+  CopyText converted = copy_text(text, options, room);
   if (converted.overflow)
     throw MakeError("the text is too long: " + std::to_string(converted.bytes.size()) +
                         " bytes once converted, and at most " + std::to_string(room) +
@@ -93,6 +96,9 @@ Copy make_copy(std::span<const std::uint8_t> text, const CopyOptions& options,
   if (!options.mouse) copy.bytes[image::mouse_present] = 0;
 
   copy.bytes.insert(copy.bytes.end(), converted.bytes.begin(), converted.bytes.end());
+  copy.replaced = std::move(converted.replaced);
+  copy.long_lines = std::move(converted.long_lines);
+  copy.last_line_hidden = converted.last_line_hidden;
   copy.bytes.push_back(image::text_end_print);
   copy.bytes.push_back(image::text_end_show);
   copy.bytes.push_back(image::end_of_file);

@@ -10,12 +10,17 @@
 
 #include "maker/copy_options.h"
 #include "maker/program_image.h"
+#include "maker/text_conversion.h"
 
 namespace mirald::maker {
 
 struct Copy {
   std::vector<std::uint8_t> bytes;
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings;  // about the names
+  // What became of the text on its way in (see CopyText).
+  std::vector<Replacement> replaced;
+  std::vector<LongLine> long_lines;
+  bool last_line_hidden = false;
 };
 
 // The most text bytes that fit in the program's 64 KB segment beside the
@@ -27,7 +32,8 @@ std::size_t text_room(std::span<const std::uint8_t> program = program_image);
 // text_room(): a BOM and four bytes a character in any encoding read.
 std::size_t text_input_limit(std::span<const std::uint8_t> program = program_image);
 
-// Throws MakeError when a name, the colours or the text cannot go into a copy.
+// Throws MakeError when a name, the colours or the text cannot go into a
+// copy, the text name being the program's own among them.
 Copy make_copy(std::span<const std::uint8_t> text, const CopyOptions& options,
                std::span<const std::uint8_t> program = program_image);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,15 +25,23 @@ enum class TextEncoding { utf8, cp437 };
 
 constexpr std::uint8_t default_page_length = 66;
 
-struct CopyOptions {
+// How the user's text becomes the text of a copy.
+struct TextOptions {
+  TextEncoding encoding = TextEncoding::utf8;
+  std::string from;             // an encoding for iconv to read, or empty for UTF-8
+  bool transliterate = false;   // nearest forms for characters that code page 437 lacks
+  bool keep_line_ends = false;  // leave bare LFs bare and add no line end at the end
+  bool wrap = false;            // break lines wider than the screen at blanks
+  std::size_t tab_stops = 0;    // expand TABs to stops this far apart; 0 keeps them
+};
+
+struct CopyOptions : TextOptions {
   std::string program_name;  // the copy's own file, which F3 rewrites
   std::string text_name;     // the file that F2 writes
   std::optional<ColourPair> text_colours;
   std::optional<ColourPair> bar_colours;
   std::optional<ColourBytes> settings;  // all six colour bytes as they are
   bool mouse = true;
-  TextEncoding encoding = TextEncoding::utf8;
-  bool keep_line_ends = false;                     // leave bare LFs bare instead of CR LF
   std::uint8_t page_length = default_page_length;  // 0: no page breaks
 };
 

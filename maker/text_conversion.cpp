@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "machine/cp437.h"
 #include "machine/utf8.h"
 #include "machine/visible_text.h"
+#include "maker/encoding_conversion.h"
+#include "maker/transliteration.h"
 #include "program/core/image_layout.h"
 
 namespace mirald::maker {
@@ -17,71 +20,194 @@ std::string hex_byte(std::uint8_t b) {
   return buf;
 }
 
-// One UTF-8 character at `pos`; throws MakeError at a fault.
+// One UTF-8 character at `pos`; throws MakeError at a fault, with the
+// encoding that the whole text probably is in when it is not UTF-8.
 utf8::Decoded decode_utf8(std::span<const std::uint8_t> text, std::size_t pos, TextPosition at) {
   const utf8::Decoded d = utf8::decode(text, pos);
+  std::string fault;
   switch (d.fault) {
     case utf8::Fault::none:
       return d;
     case utf8::Fault::bad_lead:
-      throw MakeError("invalid UTF-8: byte " + hex_byte(text[pos]) + " cannot begin a character",
-                      at);
+      fault = "byte " + hex_byte(text[pos]) + " cannot begin a character";
+      break;
     case utf8::Fault::cut_short:
-      throw MakeError(
-          "invalid UTF-8: the character that begins with " + hex_byte(text[pos]) + " is cut short",
-          at);
+      fault = "the character that begins with " + hex_byte(text[pos]) + " is cut short";
+      break;
     case utf8::Fault::overlong:
-      throw MakeError("invalid UTF-8: overlong form of " + code_point(d.c), at);
+      fault = "overlong form of " + code_point(d.c);
+      break;
     case utf8::Fault::surrogate:
-      throw MakeError("invalid UTF-8: " + code_point(d.c) + " is a surrogate", at);
+      fault = code_point(d.c) + " is a surrogate";
+      break;
     case utf8::Fault::beyond_unicode:
+      fault = "beyond U+10FFFF";
       break;
   }
-  throw MakeError("invalid UTF-8: beyond U+10FFFF", at);
+  const std::string guess = eight_bit_guess(text);
+  if (!guess.empty())
+    fault += "; the text looks like " +
+             std::string(guess == "--from cp1252" ? "Windows-1252" : "Latin-1") + ": try " + guess;
+  throw MakeError("invalid UTF-8: " + fault, at);
 }
 
-std::uint8_t cp437_byte(char32_t c, TextPosition at) {
-  if (const auto b = cp437::from_unicode(c)) return *b;
-  throw MakeError(code_point(c) + " '" + visible_char(c) + "' has no code page 437 form", at);
+// The byte that stands for `c` in a text: TAB, LF, CR and FF as themselves,
+// the characters that the screen shows (0x7F and up as their glyphs), and
+// none for other control characters, which the screen would not show.
+std::optional<std::uint8_t> text_byte(char32_t c) {
+  if (c == '\t' || c == '\n' || c == '\r' || c == '\f') return static_cast<std::uint8_t>(c);
+  if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
+  if (c == cp437::glyph(0x7F)) return 0x7F;
+  if (c < 0xA0) return std::nullopt;
+  return cp437::from_unicode(c);
 }
 
-void refuse_terminator(std::uint8_t b, TextPosition at) {
-  if (b == image::text_end_show)
-    throw MakeError("a NUL character would end the text early on the screen", at);
-  if (b == image::text_end_print)
-    throw MakeError("a BEL character would end the text early on the printer", at);
+Unconvertible::Why why_refused(char32_t c) {
+  if (c == image::text_end_show) return Unconvertible::Why::ends_on_screen;
+  if (c == image::text_end_print) return Unconvertible::Why::ends_on_printer;
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return Unconvertible::Why::control;
+  return Unconvertible::Why::no_form;
 }
+
+// Counts each character in the order in which it first occurs.
+template <typename Tally>
+class Tallies {
+ public:
+  Tally& count(char32_t c, TextPosition at) {
+    const auto [it, added] = index_.try_emplace(c, list_.size());
+    if (added) {
+      list_.emplace_back();
+      list_.back().c = c;
+      list_.back().first = at;
+    }
+    Tally& tally = list_[it->second];
+    ++tally.count;
+    return tally;
+  }
+  bool empty() const { return list_.empty(); }
+  std::vector<Tally> take() { return std::move(list_); }
+
+ private:
+  std::map<char32_t, std::size_t> index_;
+  std::vector<Tally> list_;
+};
+
+class Converter {
+ public:
+  Converter(const TextOptions& options) : options_(options) {}
+
+  void convert(std::span<const std::uint8_t> text) {
+    static constexpr std::uint8_t bom[] = {0xEF, 0xBB, 0xBF};
+    std::size_t pos = 0;
+    if (options_.encoding == TextEncoding::utf8 && text.size() >= 3 &&
+        std::equal(bom, bom + 3, text.begin()))
+      pos = 3;
+    while (pos < text.size()) {
+      if (options_.encoding == TextEncoding::cp437) {
+        put_raw(text[pos]);
+        ++pos;
+      } else {
+        const utf8::Decoded d = decode_utf8(text, pos, next_at);
+        put(d.c);
+        pos += d.size;
+      }
+      if (text[pos - 1] == '\n')
+        next_at = {next_at.line + 1, 1};
+      else
+        ++next_at.column;
+    }
+    if (!refused_.empty()) throw UnconvertibleText(refused_.take());
+  }
+
+  PlacedText placed;
+  Tallies<Replacement> replaced;
+  TextPosition next_at{1, 1};  // of the next character
+
+ private:
+  void put_raw(std::uint8_t b) {
+    if (b == image::text_end_show || b == image::text_end_print)
+      refuse(b);
+    else
+      put_byte(b);
+  }
+
+  void put(char32_t c) {
+    if (const auto b = text_byte(c)) {
+      put_byte(*b);
+      return;
+    }
+    const Unconvertible::Why why = why_refused(c);
+    if (why != Unconvertible::Why::no_form) {
+      refuse(c);
+      return;
+    }
+    const std::string& nearest = transliterator().nearest(c);
+    if (!options_.transliterate || nearest.empty()) {
+      refuse(c).nearest = nearest;
+      return;
+    }
+    replaced.count(c, next_at).by = nearest;
+    for (const char b : nearest) put_byte(static_cast<std::uint8_t>(b));
+  }
+
+  Unconvertible& refuse(char32_t c) {
+    Unconvertible& u = refused_.count(c, next_at);
+    u.why = why_refused(c);
+    return u;
+  }
+
+  void put_byte(std::uint8_t b) {
+    if (b == '\n' && !options_.keep_line_ends &&
+        (placed.bytes.empty() || placed.bytes.back() != '\r'))
+      placed.put('\r', next_at);
+    placed.put(static_cast<char>(b), next_at);
+  }
+
+  Transliterator& transliterator() {
+    if (!transliterator_) transliterator_.emplace();
+    return *transliterator_;
+  }
+
+  const TextOptions& options_;
+  Tallies<Unconvertible> refused_;
+  std::optional<Transliterator> transliterator_;
+};
 
 }  // namespace
 
-CopyText copy_text(std::span<const std::uint8_t> text, TextEncoding encoding, bool keep_line_ends,
+UnconvertibleText::UnconvertibleText(std::vector<Unconvertible> characters)
+    : MakeError(std::to_string(characters.size()) +
+                    (characters.size() == 1 ? " character" : " different characters") +
+                    " cannot go into a copy",
+                characters.front().first),
+      characters_(std::move(characters)) {}
+
+CopyText copy_text(std::span<const std::uint8_t> text, const TextOptions& options,
                    std::size_t room) {
-  static constexpr std::uint8_t bom[] = {0xEF, 0xBB, 0xBF};
-  CopyText out;
-  out.bytes.reserve(text.size() + text.size() / 16);
-  std::size_t pos = 0;
-  if (encoding == TextEncoding::utf8 && text.size() >= 3 && std::equal(bom, bom + 3, text.begin()))
-    pos = 3;
-  TextPosition at{1, 1};
-  while (pos < text.size()) {
-    std::uint8_t b = text[pos];
-    std::size_t size = 1;
-    if (encoding == TextEncoding::utf8) {
-      const utf8::Decoded d = decode_utf8(text, pos, at);
-      b = cp437_byte(d.c, at);
-      size = d.size;
-    }
-    refuse_terminator(b, at);
-    if (b == '\n' && !keep_line_ends && (out.bytes.empty() || out.bytes.back() != '\r'))
-      out.bytes += '\r';
-    out.bytes += static_cast<char>(b);
-    if (!out.overflow && out.bytes.size() > room) out.overflow = at;
-    pos += size;
-    if (b == '\n')
-      at = {at.line + 1, 1};
-    else
-      ++at.column;
+  std::vector<std::uint8_t> decoded;
+  if (!options.from.empty()) {
+    decoded = utf8_from(text, options.from);
+    text = decoded;
   }
+  Converter converter(options);
+  converter.convert(text);
+  PlacedText placed = std::move(converter.placed);
+  if (options.tab_stops > 0) placed = expand_tabs(placed, options.tab_stops);
+  if (options.wrap) placed = wrap_lines(placed);
+
+  CopyText out;
+  const bool ends_line = placed.bytes.empty() || placed.bytes.back() == '\n';
+  if (!ends_line && !options.keep_line_ends) {
+    if (placed.bytes.back() != '\r') placed.put('\r', converter.next_at);
+    placed.put('\n', converter.next_at);
+  }
+  out.last_line_hidden =
+      !ends_line && options.keep_line_ends &&
+      static_cast<std::size_t>(std::ranges::count(placed.bytes, '\n')) >= image::text_rows;
+  out.long_lines = long_lines(placed);
+  out.replaced = converter.replaced.take();
+  if (placed.bytes.size() > room) out.overflow = placed.from[room];
+  out.bytes = std::move(placed.bytes);
   return out;
 }
 

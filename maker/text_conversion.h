@@ -7,23 +7,61 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "maker/copy_options.h"
+#include "maker/line_layout.h"
 #include "maker/make_error.h"
 
 namespace mirald::maker {
+
+// A character of the user's text, how often it occurs and where first.
+struct CharacterTally {
+  char32_t c;  // for a text read as code page 437, the byte
+  std::size_t count;
+  TextPosition first;
+};
+
+struct Replacement : CharacterTally {
+  std::string by;  // code page 437 bytes
+};
+
+struct Unconvertible : CharacterTally {
+  enum class Why { no_form, control, ends_on_screen, ends_on_printer } why;
+  std::string nearest;  // what transliteration would give, code page 437 bytes; may be empty
+};
+
+// Each character that stops a text from going into a copy, in the order in
+// which they first occur.
+class UnconvertibleText : public MakeError {
+ public:
+  explicit UnconvertibleText(std::vector<Unconvertible> characters);
+  const std::vector<Unconvertible>& characters() const { return characters_; }
+
+ private:
+  std::vector<Unconvertible> characters_;
+};
 
 struct CopyText {
   std::string bytes;
   // Where the first character lies whose bytes go beyond `room`, if any.
   std::optional<TextPosition> overflow;
+  std::vector<Replacement> replaced;  // by transliteration, in order of first occurrence
+  std::vector<LongLine> long_lines;   // wider than the screen once converted
+  // A last line without a line end after 23 or more lines, kept so by
+  // keep_line_ends: the program never shows it.
+  bool last_line_hidden = false;
 };
 
-// UTF-8 input loses a leading BOM and is converted character by character;
-// code page 437 input is taken byte for byte. Bare LFs become CR LF unless
-// `keep_line_ends`. Throws MakeError at the first invalid UTF-8 sequence,
-// character with no code page 437 form, NUL or BEL.
-CopyText copy_text(std::span<const std::uint8_t> text, TextEncoding encoding, bool keep_line_ends,
+// UTF-8 input (read through iconv first when `options.from` names an
+// encoding) loses a leading BOM and is converted character by character;
+// code page 437 input is taken byte for byte. Bare LFs become CR LF and a
+// last line gets a CR LF unless `keep_line_ends`. Throws MakeError at the
+// first invalid UTF-8 sequence, and UnconvertibleText when characters have
+// no place in a copy (no code page 437 form, or no transliteration when
+// asked for one; control characters that the screen does not show; NUL and
+// BEL, which end the text in the program).
+CopyText copy_text(std::span<const std::uint8_t> text, const TextOptions& options,
                    std::size_t room);
 
 }  // namespace mirald::maker

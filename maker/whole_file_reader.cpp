@@ -12,14 +12,14 @@
 #include "machine/visible_text.h"
 
 namespace mirald::maker {
+namespace {
 
-std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path, std::size_t limit,
-                                          const char* what) {
+// Reads `fd` up to `limit` + 1 bytes, throwing "cannot read NAME: REASON".
+std::vector<std::uint8_t> read_bounded(int fd, const std::string& name, std::size_t limit,
+                                       const char* what) {
   const auto fail = [&](const std::string& reason) {
-    throw std::runtime_error("cannot read " + visible_text(path.string()) + ": " + reason);
+    throw std::runtime_error("cannot read " + name + ": " + reason);
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail(std::strerror(errno));
   std::vector<std::uint8_t> bytes;
   std::uint8_t buffer[65536];
   while (bytes.size() <= limit) {
@@ -28,15 +28,33 @@ std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path, std
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      fail(std::strerror(error));
+      fail(std::strerror(errno));
     }
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
-  ::close(fd);
   if (bytes.size() > limit) fail("larger than " + std::to_string(limit) + " bytes, " + what);
   return bytes;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path, std::size_t limit,
+                                          const char* what) {
+  const std::string name = visible_text(path.string());
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
+  try {
+    std::vector<std::uint8_t> bytes = read_bounded(fd, name, limit, what);
+    ::close(fd);
+    return bytes;
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
+std::vector<std::uint8_t> read_standard_input(std::size_t limit, const char* what) {
+  return read_bounded(STDIN_FILENO, "standard input", limit, what);
 }
 
 }  // namespace mirald::maker

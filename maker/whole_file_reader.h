@@ -15,4 +15,7 @@ namespace mirald::maker {
 std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path, std::size_t limit,
                                           const char* what);
 
+// The same for standard input, named so in the message.
+std::vector<std::uint8_t> read_standard_input(std::size_t limit, const char* what);
+
 }  // namespace mirald::maker

@@ -128,5 +128,10 @@ constexpr uint16_t tail_size = 3 + sizeof banner - 1 + 4;
 constexpr uint16_t filler_room = 49;
 // Stack that the program keeps below the top of its segment.
 constexpr uint16_t stack_room = 2048;
+// The text rows: how many, and how render_text lays a line into one, each
+// byte taking a column, a TAB four, and only the first 80 columns shown.
+constexpr uint16_t text_rows = 23;
+constexpr uint16_t row_columns = 80;
+constexpr uint16_t tab_columns = 4;
 
 }  // namespace mirald::image

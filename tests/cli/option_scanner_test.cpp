@@ -20,6 +20,10 @@ struct Recorder {
        {},
        Option::Takes::nothing,
        [this](const std::string&) { taken.push_back("quiet"); }},
+      {"--tabs",
+       {},
+       Option::Takes::attached_value,
+       [this](const std::string& v) { taken.push_back("tabs=" + v); }},
   };
   CommandLine scan(const std::vector<std::string>& args) { return scan_options(args, table); }
 };
@@ -52,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{{"-o", "--quiet"}, {"output=--quiet"}, {}},
                       ScanCase{{"-o", "-"}, {"output=-"}, {}}, ScanCase{{"-", ""}, {}, {"-", ""}},
                       ScanCase{{"A", "--quiet", "--help"}, {"quiet"}, {"A"}, true},
-                      ScanCase{{"-h"}, {}, {}, true}));
+                      ScanCase{{"-h"}, {}, {}, true},
+                      // An attached value comes only after '='.
+                      ScanCase{{"--tabs", "4"}, {"tabs="}, {"4"}},
+                      ScanCase{{"--tabs=4", "A"}, {"tabs=4"}, {"A"}}));
 
 struct FaultCase {
   std::vector<std::string> args;

@@ -131,7 +131,7 @@ TEST_P(MakeRefusal, SaysWhereAndWritesNothing) {
   const Outcome made = make(args);
   EXPECT_EQ(made.status, 2);
   std::string expected = r.message;
-  if (const auto at = expected.find("TEXT"); at != std::string::npos)
+  for (auto at = expected.find("TEXT"); at != std::string::npos; at = expected.find("TEXT", at))
     expected.replace(at, 4, path("t.txt"));
   EXPECT_EQ(made.err.rfind(expected, 0), 0u) << made.err;
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"t.txt"});
@@ -141,9 +141,21 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, MakeRefusal,
     testing::Values(
         Refusal{"InvalidUtf8", "ok\nab\xC3(", {}, "mirald make: TEXT:2:3: invalid UTF-8"},
-        Refusal{"NoCp437Form", "\xE2\x82\xAC", {}, "mirald make: TEXT:1:1: U+20AC"},
-        Refusal{"Nul", std::string("a\r\n\r\nbc\0", 8), {}, "mirald make: TEXT:3:3: a NUL"},
-        Refusal{"Bel", "\a", {"--cp437"}, "mirald make: TEXT:1:1: a BEL"},
+        Refusal{"NoCp437Form",
+                "\xE2\x82\xAC",
+                {},
+                "mirald make: TEXT: 1 character cannot go into a copy, and nothing was written:\n"
+                "  TEXT:1:1: U+20AC '\xE2\x82\xAC'"},
+        Refusal{"Nul",
+                std::string("a\r\n\r\nbc\0", 8),
+                {},
+                "mirald make: TEXT: 1 character cannot go into a copy, and nothing was written:\n"
+                "  TEXT:3:3: U+0000"},
+        Refusal{"Bel",
+                "\a",
+                {"--cp437"},
+                "mirald make: TEXT: 1 character cannot go into a copy, and nothing was written:\n"
+                "  TEXT:1:1: U+0007"},
         Refusal{"TooLong", std::string(70000, 'a'), {}, "mirald make: TEXT:1:"},
         Refusal{"BadTextName", "x", {"--text-name", "a:b.txt"}, "mirald make: text name 'a:b.txt'"},
         Refusal{"DeviceTextName", "x", {"--text-name", "PRN"}, "mirald make: text name 'PRN'"},

@@ -186,6 +186,18 @@ TEST_F(MakeCopy, RefusesNamesThatArentDosNames) {
   EXPECT_THROW(make("", named("DOC.COM", "sub/DOC.TXT")), MakeError);
 }
 
+TEST_F(MakeCopy, RefusesATextNameThatIsTheCopysOwnInAnyCase) {
+  for (const char* text_name : {"DOC.COM", "doc.com", "Doc.Com"}) {
+    try {
+      make("x\n", named("doc.COM", text_name));
+      FAIL() << text_name << " accepted";
+    } catch (const MakeError& e) {
+      EXPECT_NE(std::string(e.what()).find("the copy's own name"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_NO_THROW(make("x\n", named("DOC.COM", "DOC.CO")));
+}
+
 struct Warning {
   const char* program;
   const char* text;
@@ -211,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Names, NameWarning,
                          testing::Values(Warning{"A.COM", "A.TXT", nullptr},
                                          Warning{"A.COM", "A", nullptr},
                                          Warning{"A.COM", "quilo.exe", "QUILO.EXE"},
-                                         Warning{"A.COM", "A.COM", "A.COM"},
+                                         Warning{"A.COM", "B.COM", "B.COM"},
                                          Warning{"A.COM", "RUN.BAT", "RUN.BAT"},
                                          Warning{"A.EXE", "A.TXT", "does not end in .COM"},
                                          Warning{"A", "A.TXT", "does not end in .COM"}));
@@ -221,20 +233,21 @@ class TextRoomLimit : public MakeCopy {};
 TEST_F(TextRoomLimit, LeavesTheSegmentExactlyFullAtTheLimit) {
   const std::size_t room = text_room(program);
   EXPECT_EQ(room, 0x10000 - 0x100 - program.size() - tail_size - 49 - 2048);
-  const Copy copy = make(std::string(room, 'a'));
+  const Copy copy = make(std::string(room - 2, 'a') + "\n");
   EXPECT_EQ(0x100 + copy.bytes.size() + 49 + 2048, 0x10000u);
 }
 
 TEST_F(TextRoomLimit, RefusesOneByteMoreAndSaysTheLimit) {
   const std::size_t room = text_room(program);
-  const std::string text = std::string(room - 10, 'a') + "\n" + std::string(9, 'b');
+  // The LF grows to CR LF, and the last line gets one.
+  const std::string text = std::string(room - 12, 'a') + "\n" + std::string(9, 'b');
   ASSERT_NO_THROW(make(text.substr(0, text.size() - 1)));
   try {
     make(text);
     FAIL() << "accepted";
   } catch (const MakeError& e) {
     EXPECT_NE(std::string(e.what()).find(std::to_string(room)), std::string::npos) << e.what();
-    EXPECT_EQ(e.position(), (TextPosition{2, 9}));
+    EXPECT_EQ(e.position(), (TextPosition{2, 10}));
   }
 }
 
@@ -243,7 +256,8 @@ TEST_F(TextRoomLimit, CountsTheBytesAfterConversion) {
   // Each LF grows to CR LF, each two-byte é shrinks to one byte.
   EXPECT_THROW(make(std::string(room / 2 + 1, '\n')), MakeError);
   std::string accents;
-  for (std::size_t i = 0; i < room; ++i) accents += "\xC3\xA9";
+  for (std::size_t i = 0; i < room - 2; ++i) accents += "\xC3\xA9";
+  accents += "\n";
   EXPECT_NO_THROW(make(accents));
 }
 

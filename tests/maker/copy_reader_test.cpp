@@ -159,7 +159,7 @@ TEST_F(ReadCopy, ToldUnsoundWhenTheCodeDoesNotEndWithCrLf) {
 
 TEST_F(ReadCopy, ToldUnsoundWhenTheSegmentIsOverfull) {
   program = test::stand_in_program(0x200);
-  std::string big(text_room(program), 'a');
+  const std::string big = std::string(text_room(program) - 2, 'a') + "\n";
   copy = make_copy(bytes_of(big), options(), program).bytes;
   EXPECT_TRUE(read_copy(copy, program).sound());
   copy.push_back('\n');

@@ -56,7 +56,8 @@ TEST_P(RoundTrip, ReadsBackEveryOption) {
   ASSERT_TRUE(d.sound()) << d.faults.front();
   EXPECT_TRUE(d.same_program);
   EXPECT_EQ(d.text_start, image.size());
-  EXPECT_EQ(d.text_length, text.size() + 1);
+  // One CR for the bare LF, a CR LF for the last line.
+  EXPECT_EQ(d.text_length, text.size() + 3);
   EXPECT_EQ(d.text_path.name, "LISEZ.MOI");
   EXPECT_EQ(d.program_path.name, "LISEZ.COM");
   EXPECT_EQ(d.text_attr, 0x9B);

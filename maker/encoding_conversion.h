@@ -1,0 +1,25 @@
+// Texts in other encodings than UTF-8: read through iconv, and recognised
+// when they are given as UTF-8 by mistake.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace mirald::maker {
+
+// `text` read in `encoding` (any name that iconv knows: latin1, cp1252,
+// cp850, UTF-16 with its byte order mark, ...) and written as UTF-8. Throws
+// MakeError for an encoding that iconv does not know, and, with the line
+// and column, at the first bytes that are not valid in it.
+std::vector<std::uint8_t> utf8_from(std::span<const std::uint8_t> text,
+                                    const std::string& encoding);
+
+// For a text that is not valid UTF-8: the --from option that probably reads
+// it ("--from cp1252" when it holds the bytes that Windows uses for quotes
+// and dashes, "--from latin1" when it holds only bytes from 0xA0 up), or
+// empty when it looks like neither, or like UTF-8 with a fault in it.
+std::string eight_bit_guess(std::span<const std::uint8_t> text);
+
+}  // namespace mirald::maker

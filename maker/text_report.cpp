@@ -1,0 +1,115 @@
+#include "maker/text_report.h"
+
+#include <algorithm>
+#include <map>
+
+#include "machine/cp437.h"
+#include "machine/visible_text.h"
+#include "program/core/image_layout.h"
+
+namespace mirald::maker {
+namespace {
+
+std::string place(std::string_view name, TextPosition at) {
+  return std::string(name) + ':' + std::to_string(at.line) + ':' + std::to_string(at.column);
+}
+
+std::string times(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " time" : " times");
+}
+
+// Code page 437 bytes as the screen shows them.
+std::string shown_cp437(std::string_view bytes) {
+  std::string out;
+  for (const char b : bytes) cp437::append_utf8(out, cp437::glyph(static_cast<std::uint8_t>(b)));
+  return out;
+}
+
+// "U+00C0 'À' LATIN CAPITAL LETTER A WITH GRAVE"; a control character by
+// its code point and name alone.
+std::string described(char32_t c, const std::map<char32_t, std::string>& names) {
+  std::string out = code_point(c);
+  if (!shown_by_code_point(c)) out += " '" + visible_char(c) + "'";
+  if (const auto it = names.find(c); it != names.end()) out += ' ' + it->second;
+  return out;
+}
+
+template <typename Tally>
+std::map<char32_t, std::string> names_of(const std::vector<Tally>& tallies,
+                                         const std::filesystem::path& data) {
+  std::vector<char32_t> wanted;
+  for (const Tally& t : tallies) wanted.push_back(t.c);
+  return character_names(wanted, data);
+}
+
+std::string reason(const Unconvertible& u) {
+  switch (u.why) {
+    case Unconvertible::Why::control:
+      return "a control character that the screen does not show";
+    case Unconvertible::Why::ends_on_screen:
+      return "it would end the text early on the screen";
+    case Unconvertible::Why::ends_on_printer:
+      return "it would end the text early on the printer";
+    case Unconvertible::Why::no_form:
+      break;
+  }
+  if (u.nearest.empty()) return "no code page 437 form, and none near it";
+  return "no code page 437 form; --transliterate gives '" + shown_cp437(u.nearest) + "'";
+}
+
+}  // namespace
+
+std::vector<std::string> refusal_report(const UnconvertibleText& refused, std::string_view name,
+                                        const std::filesystem::path& names) {
+  const std::vector<Unconvertible>& all = refused.characters();
+  const auto known = names_of(all, names);
+  std::vector<std::string> lines = {std::string(name) + ": " + refused.what() +
+                                    ", and nothing was written:"};
+  for (const Unconvertible& u : all)
+    lines.push_back("  " + place(name, u.first) + ": " + described(u.c, known) + ", " +
+                    times(u.count) + ": " + reason(u));
+  const auto nearest = static_cast<std::size_t>(
+      std::ranges::count_if(all, [](const Unconvertible& u) { return !u.nearest.empty(); }));
+  if (nearest == all.size())
+    lines.push_back(all.size() == 1 ? "--transliterate would replace it with its nearest form"
+                                    : "--transliterate would replace them all with their "
+                                      "nearest forms");
+  else if (nearest > 0)
+    lines.push_back("--transliterate would replace " + std::to_string(nearest) + " of them; " +
+                    "the text must lose the others");
+  else
+    lines.push_back("no option takes " + std::string(all.size() == 1 ? "it" : "them") +
+                    ": the text must lose " + (all.size() == 1 ? "it" : "them"));
+  return lines;
+}
+
+std::vector<std::string> replacement_report(const std::vector<Replacement>& replaced,
+                                            std::string_view name,
+                                            const std::filesystem::path& names) {
+  if (replaced.empty()) return {};
+  const auto known = names_of(replaced, names);
+  std::size_t total = 0;
+  for (const Replacement& r : replaced) total += r.count;
+  std::vector<std::string> lines = {std::string(name) + ": " + std::to_string(total) +
+                                    (total == 1 ? " character" : " characters") +
+                                    " replaced by the nearest code page 437 form:"};
+  for (const Replacement& r : replaced)
+    lines.push_back("  " + place(name, r.first) + ": " + described(r.c, known) + " -> '" +
+                    shown_cp437(r.by) + "', " + times(r.count));
+  return lines;
+}
+
+std::vector<std::string> long_line_report(const std::vector<LongLine>& lines,
+                                          std::string_view name) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < std::min(lines.size(), long_lines_named); ++i)
+    out.push_back(std::string(name) + ':' + std::to_string(lines[i].line) + ": the line is " +
+                  std::to_string(lines[i].columns) + " columns wide, and the screen shows " +
+                  std::to_string(image::row_columns) + " (--wrap breaks it)");
+  if (lines.size() > long_lines_named)
+    out.push_back(std::string(name) + ": " + std::to_string(lines.size() - long_lines_named) +
+                  " more lines are wider than " + std::to_string(image::row_columns) + " columns");
+  return out;
+}
+
+}  // namespace mirald::maker
