@@ -1,7 +1,9 @@
 #include "cli/commands.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -188,7 +190,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "x",
                 {"--no-mouse=1"},
                 "mirald make: option '--no-mouse' takes no value"},
-        Refusal{"TwoTexts", "x", {"other.txt"}, "mirald make: more than one text"}),
+        Refusal{"TwoTexts", "x", {"other.txt"}, "mirald make: more than one text"},
+        Refusal{"FromAndCp437",
+                "x",
+                {"--from", "latin1", "--cp437"},
+                "mirald make: --cp437 and --from"},
+        Refusal{"UnknownEncoding",
+                "x",
+                {"--from", "klingon"},
+                "mirald make: iconv knows no encoding named 'klingon'"},
+        Refusal{"TabStopsZero", "x", {"--expand-tabs=0"}, "mirald make: tab stops '0'"},
+        Refusal{"TabStopsWord", "x", {"--expand-tabs=wide"}, "mirald make: tab stops 'wide'"},
+        Refusal{"TextNameIsTheCopys",
+                "x",
+                {"--text-name", "out.com"},
+                "mirald make: the text name OUT.COM is the copy's own name"},
+        Refusal{"Latin1",
+                "caf\xE9\n",
+                {},
+                "mirald make: TEXT:1:4: invalid UTF-8: the character that begins with 0xE9 is cut "
+                "short; the text looks like Latin-1: try --from latin1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Commands, MakeRefusesAProgramNameThatIsNotADosName) {
@@ -197,6 +218,74 @@ TEST_F(Commands, MakeRefusesAProgramNameThatIsNotADosName) {
   EXPECT_EQ(made.status, 2);
   EXPECT_EQ(made.err.rfind("mirald make: program name 'much_too_long.com'", 0), 0u) << made.err;
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"t.txt"});
+}
+
+std::string text_of(const std::vector<std::uint8_t>& copy) {
+  const maker::CopyDescription d = maker::read_copy(copy);
+  return {copy.begin() + static_cast<long>(*d.text_start),
+          copy.begin() + static_cast<long>(*d.text_start + d.text_length)};
+}
+
+TEST_F(Commands, MakeRefusesToWriteTheCopyOverItsText) {
+  const std::string text = "Mon texte\n";
+  write_file(dir / "notes.txt", text);
+  std::filesystem::create_symlink("notes.txt", dir / "LIEN.COM");
+  std::filesystem::create_hard_link(dir / "notes.txt", dir / "DUR.COM");
+  for (const char* output : {"notes.txt", "LIEN.COM", "DUR.COM"}) {
+    const Outcome made = make({path("notes.txt"), "-o", path(output)});
+    EXPECT_EQ(made.status, 2) << output;
+    EXPECT_EQ(made.err, "mirald make: the output " + path(output) +
+                            " is the text itself, which the copy would replace\n");
+    EXPECT_EQ(file_bytes(dir / "notes.txt"), std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"DUR.COM", "LIEN.COM", "notes.txt"}));
+}
+
+TEST_F(Commands, MakeReadsTheTextFromStandardInputForADash) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const std::string text = "par l\xE0\n";
+  ASSERT_EQ(::write(pipe_ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(pipe_ends[1]);
+  const int saved = ::dup(STDIN_FILENO);
+  ::dup2(pipe_ends[0], STDIN_FILENO);
+  ::close(pipe_ends[0]);
+  const Outcome made = make({"-", "-o", path("A.COM"), "--from", "latin1"});
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(text_of(file_bytes(dir / "A.COM")), "par l\x85\r\n");
+  EXPECT_EQ(maker::read_copy(file_bytes(dir / "A.COM")).text_path.name, "A.TXT");
+}
+
+TEST_F(Commands, MakeSaysWhatItReplacedAndWhichLinesTheScreenCuts) {
+  write_file(dir / "t.txt", "l\xE2\x80\x99\xC3\xA9t\xC3\xA9\n" + std::string(81, 'x') + "\n");
+  const Outcome made = make({path("t.txt"), "-o", path("A.COM"), "--transliterate"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string t = path("t.txt");
+  EXPECT_EQ(made.err, "mirald make: " + t +
+                          ": 1 character replaced by the nearest code page 437 form:\n"
+                          "  " +
+                          t + ":1:2: U+2019 '\xE2\x80\x99' -> ''', 1 time\n" +
+                          "mirald make: warning: " + t +
+                          ":2: the line is 81 columns wide, and the screen shows 80 (--wrap "
+                          "breaks it)\n");
+  EXPECT_EQ(text_of(file_bytes(dir / "A.COM")), "l'\x82t\x82\r\n" + std::string(81, 'x') + "\r\n");
+}
+
+TEST_F(Commands, MakeWarnsOfALastLineThatTheProgramWouldHide) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "ligne\n";
+  write_file(dir / "t.txt", text + "fin");
+  const Outcome kept = make({path("t.txt"), "-o", path("A.COM"), "--keep-line-ends"});
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  EXPECT_NE(kept.err.find("warning: " + path("t.txt") + ": the last line has no line end"),
+            std::string::npos)
+      << kept.err;
+  const Outcome ended = make({path("t.txt"), "-o", path("B.COM")});
+  ASSERT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(ended.err, "");
+  EXPECT_TRUE(text_of(file_bytes(dir / "B.COM")).ends_with("ligne\r\nfin\r\n"));
 }
 
 TEST_F(Commands, MakeNeedsATextAndAnOutput) {

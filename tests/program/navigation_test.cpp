@@ -223,5 +223,24 @@ TEST(Movement, FillerNeverReachesTheFileOrTheTextLength) {
   EXPECT_EQ(run.file("TEST.TXT"), lines5);
 }
 
+// The program never shows a last line without its LF once the text has 23
+// lines or more; the maker ends such a line unless told to keep line ends.
+TEST(Movement, EndShowsTheLastLineOfAMadeTextThatHadNoLineEnd) {
+  std::string text;
+  for (int i = 1; i <= 29; ++i) text += "line " + std::to_string(i) + "\n";
+  text += "line 30";
+  RunSetup made;
+  made.copy.encoding = maker::TextEncoding::utf8;
+  made.copy.keep_line_ends = false;
+  CopyRun ended(text, "End", made);
+  EXPECT_EQ(ended.top_line(), 8);
+  for (int r = 1; r <= 23; ++r)
+    EXPECT_EQ(trimmed(ended.row(r)), "line " + std::to_string(r + 7)) << "row " << r;
+
+  made.copy.keep_line_ends = true;
+  CopyRun kept(text, "End", made);
+  EXPECT_EQ(trimmed(kept.row(23)), "line 29");
+}
+
 }  // namespace
 }  // namespace mirald::test

@@ -1,0 +1,99 @@
+#include "maker/text_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace mirald::maker {
+namespace {
+
+using test::TempDir;
+using test::write_file;
+
+// A few lines in the form of the Unicode Character Database.
+constexpr std::string_view unicode_lines =
+    "001B;<control>;Cc;0;BN;;;;;N;ESCAPE;;;;\n"
+    "00C0;LATIN CAPITAL LETTER A WITH GRAVE;Lu;0;L;0041 0300;;;;N;LATIN CAPITAL LETTER A "
+    "GRAVE;;;00E0;\n"
+    "2019;RIGHT SINGLE QUOTATION MARK;Pf;0;ON;;;;;N;SINGLE COMMA QUOTATION MARK;;;;\n"
+    "4E00;<CJK Ideograph, First>;Lo;0;L;;;;;N;;;;;\n";
+
+class Report : public testing::Test {
+ protected:
+  Report() { write_file(names, unicode_lines); }
+  TempDir dir;
+  std::filesystem::path names = dir / "UnicodeData.txt";
+};
+
+Unconvertible refused(char32_t c, std::size_t count, TextPosition at, Unconvertible::Why why,
+                      std::string nearest = "") {
+  Unconvertible u{};
+  u.c = c;
+  u.count = count;
+  u.first = at;
+  u.why = why;
+  u.nearest = std::move(nearest);
+  return u;
+}
+
+TEST_F(Report, NamesEachCharacterItsCountPlaceAndTheOptionThatTakesIt) {
+  using Why = Unconvertible::Why;
+  const UnconvertibleText text({refused(U'À', 2, {1, 1}, Why::no_form, "A"),
+                                refused(0x1B, 1, {2, 5}, Why::control),
+                                refused(0x4E00, 1, {3, 1}, Why::no_form)});
+  EXPECT_EQ(refusal_report(text, "t.txt", names),
+            (std::vector<std::string>{
+                "t.txt: 3 different characters cannot go into a copy, and nothing was written:",
+                "  t.txt:1:1: U+00C0 'À' LATIN CAPITAL LETTER A WITH GRAVE, 2 times: no code page "
+                "437 form; --transliterate gives 'A'",
+                "  t.txt:2:5: U+001B ESCAPE, 1 time: a control character that the screen does not "
+                "show",
+                "  t.txt:3:1: U+4E00 '一', 1 time: no code page 437 form, and none near it",
+                "--transliterate would replace 1 of them; the text must lose the others"}));
+}
+
+TEST_F(Report, LeavesNamesOutWhenTheSystemHasNoUnicodeData) {
+  const UnconvertibleText text({refused(U'’', 1, {1, 4}, Unconvertible::Why::no_form, "'")});
+  EXPECT_EQ(refusal_report(text, "t.txt", dir / "none.txt"),
+            (std::vector<std::string>{
+                "t.txt: 1 character cannot go into a copy, and nothing was written:",
+                "  t.txt:1:4: U+2019 '’', 1 time: no code page 437 form; --transliterate gives "
+                "'''",
+                "--transliterate would replace it with its nearest form"}));
+}
+
+TEST_F(Report, TellsWhatTransliterationReplaced) {
+  Replacement r{};
+  r.c = U'’';
+  r.count = 3;
+  r.first = {2, 7};
+  r.by = "'";
+  Replacement e{};
+  e.c = U'…';
+  e.count = 1;
+  e.first = {4, 1};
+  e.by = "...";
+  EXPECT_EQ(replacement_report({r, e}, "t.txt", names),
+            (std::vector<std::string>{
+                "t.txt: 4 characters replaced by the nearest code page 437 form:",
+                "  t.txt:2:7: U+2019 '’' RIGHT SINGLE QUOTATION MARK -> ''', 3 times",
+                "  t.txt:4:1: U+2026 '…' -> '...', 1 time"}));
+  EXPECT_TRUE(replacement_report({}, "t.txt", names).empty());
+}
+
+TEST(LongLineReport, NamesTheFirstFewThenCountsTheRest) {
+  std::vector<LongLine> lines;
+  for (std::size_t i = 1; i <= long_lines_named + 3; ++i) lines.push_back({i * 10, 80 + i});
+  const std::vector<std::string> report = long_line_report(lines, "t.txt");
+  ASSERT_EQ(report.size(), long_lines_named + 1);
+  EXPECT_EQ(report[0],
+            "t.txt:10: the line is 81 columns wide, and the screen shows 80 (--wrap breaks it)");
+  EXPECT_EQ(report.back(), "t.txt: 3 more lines are wider than 80 columns");
+  EXPECT_EQ(long_line_report({lines[0]}, "t.txt").size(), 1u);
+}
+
+}  // namespace
+}  // namespace mirald::maker
