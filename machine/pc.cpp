@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "machine/cpu_engine.h"
 #include "machine/dos_console.h"
 #include "machine/dos_names.h"
 #include "machine/service_call.h"
@@ -29,18 +30,6 @@ constexpr std::size_t max_image = segment_size - start_ip - 0x100;
 
 constexpr std::uint32_t carry_flag = 0x0001;
 constexpr std::uint32_t zero_flag = 0x0040;
-
-struct MemoryFree {
-  void operator()(std::uint8_t* p) const { std::free(p); }
-};
-
-std::uint8_t* allocate_memory() {
-  // Unicorn maps host memory in whole pages.
-  auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(0x1000, memory_size));
-  if (!p) throw std::bad_alloc();
-  std::memset(p, 0, memory_size);
-  return p;
-}
 
 const char* exception_name(std::uint32_t intno) {
   switch (intno) {
@@ -63,8 +52,7 @@ const char* exception_name(std::uint32_t intno) {
 
 struct Pc::Impl {
   PcOptions options;
-  std::unique_ptr<std::uint8_t, MemoryFree> memory{allocate_memory()};
-  uc_engine* uc = nullptr;
+  CpuEngine engine{memory_size, this, &on_interrupt, &on_block};
   Video video;
   Keyboard keyboard;
   Mouse mouse;
@@ -72,7 +60,7 @@ struct Pc::Impl {
   DosFiles files;
   DosConsole console{keyboard};
 
-  enum class Reason { none, waiting, ended, slice, crashed };
+  enum class Reason { none, waiting, ended, slice, crashed, renew };
   Reason reason = Reason::none;
   bool ended = false;
   bool crashed = false;
@@ -85,9 +73,11 @@ struct Pc::Impl {
   std::uint64_t instructions = 0;
 
   Impl(std::span<const std::uint8_t> image, PcOptions opts);
-  ~Impl();
 
-  std::uint8_t* segment_base(std::uint16_t seg) { return memory.get() + std::size_t{seg} * 16; }
+  uc_engine* uc() const { return engine.get(); }
+  std::uint8_t* memory() const { return engine.memory(); }
+
+  std::uint8_t* segment_base(std::uint16_t seg) { return memory() + std::size_t{seg} * 16; }
   std::uint16_t reg16(int id);
   std::uint32_t reg32(int id);
   void set_reg16(int id, std::uint16_t v);
@@ -105,14 +95,14 @@ struct Pc::Impl {
   Answer dos_files(Regs& regs);
   void idle_rules(std::uint32_t intno, const Regs& call, const Regs& answer);
 
-  static void on_interrupt(uc_engine* uc, std::uint32_t intno, void* self);
-  static void on_block(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
+  static void on_interrupt(void* self, std::uint32_t intno);
+  static void on_block(void* self, std::uint64_t address);
   static void on_code(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
 };
 
 Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts)
     : options(std::move(opts)),
-      video(memory.get(), options.mono, options.screen_attr),
+      video(memory(), options.mono, options.screen_attr),
       mouse(options.mouse),
       files(options.dir, options.drive) {
   if (image.size() > max_image) {
@@ -120,37 +110,22 @@ Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts)
         "the program does not fit in a COM segment: " + std::to_string(image.size()) +
         " bytes, at most " + std::to_string(max_image));
   }
-  if (uc_open(UC_ARCH_X86, UC_MODE_16, &uc) != UC_ERR_OK) {
-    throw std::runtime_error("cannot start the CPU engine");
-  }
-  uc_hook hook;
-  if (uc_mem_map_ptr(uc, 0, memory_size, UC_PROT_ALL, memory.get()) != UC_ERR_OK ||
-      uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&on_interrupt), this, 1, 0) !=
-          UC_ERR_OK ||
-      uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&on_block), this, 1, 0) !=
-          UC_ERR_OK) {
-    uc_close(uc);
-    throw std::runtime_error("cannot set up the CPU engine");
-  }
   const std::uint64_t seg_linear = std::uint64_t{program_segment} * 16;
-  if (options.count_instructions &&
-      uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&on_code), this, seg_linear,
-                  seg_linear + segment_size - 1) != UC_ERR_OK) {
-    uc_close(uc);
-    throw std::runtime_error("cannot set up the instruction count");
-  }
+  if (options.count_instructions)
+    engine.add_hook(UC_HOOK_CODE, reinterpret_cast<void*>(&on_code), this, seg_linear,
+                    seg_linear + segment_size - 1);
 
   // Every interrupt vector points at an IRET in the BIOS segment, as on a
   // PC where DOS and the drivers are loaded: a program may check that a
   // vector is set before it calls through it. The calls themselves are
   // answered by the hook above.
   constexpr std::uint32_t iret_linear = 0xFFF53;  // F000:FF53
-  memory.get()[iret_linear] = 0xCF;
+  memory()[iret_linear] = 0xCF;
   for (int vector = 0; vector < 256; ++vector) {
-    memory.get()[vector * 4 + 0] = 0x53;
-    memory.get()[vector * 4 + 1] = 0xFF;
-    memory.get()[vector * 4 + 2] = 0x00;
-    memory.get()[vector * 4 + 3] = 0xF0;
+    memory()[vector * 4 + 0] = 0x53;
+    memory()[vector * 4 + 1] = 0xFF;
+    memory()[vector * 4 + 2] = 0x00;
+    memory()[vector * 4 + 3] = 0xF0;
   }
 
   // The PSP as DOS builds it, so far as a COM program looks at it.
@@ -169,31 +144,23 @@ Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts)
   set_reg16(UC_X86_REG_FS, 0);
   set_reg16(UC_X86_REG_GS, 0);
   std::uint32_t eip = start_ip;
-  uc_reg_write(uc, UC_X86_REG_EIP, &eip);
+  uc_reg_write(uc(), UC_X86_REG_EIP, &eip);
   set_reg16(UC_X86_REG_SP, start_sp);
-}
-
-Pc::Impl::~Impl() {
-  // Dropping the translations first frees the code bitmaps that uc_close
-  // would leave behind. Only the mapped range: a full flush touches the
-  // whole translation buffer, a gigabyte and a tenth of a second per PC.
-  uc_ctl_remove_cache(uc, 0, memory_size);
-  uc_close(uc);
 }
 
 std::uint16_t Pc::Impl::reg16(int id) {
   std::uint16_t v = 0;
-  uc_reg_read(uc, id, &v);
+  uc_reg_read(uc(), id, &v);
   return v;
 }
 
 std::uint32_t Pc::Impl::reg32(int id) {
   std::uint32_t v = 0;
-  uc_reg_read(uc, id, &v);
+  uc_reg_read(uc(), id, &v);
   return v;
 }
 
-void Pc::Impl::set_reg16(int id, std::uint16_t v) { uc_reg_write(uc, id, &v); }
+void Pc::Impl::set_reg16(int id, std::uint16_t v) { uc_reg_write(uc(), id, &v); }
 
 Regs Pc::Impl::registers() {
   const std::uint32_t flags = reg32(UC_X86_REG_EFLAGS);
@@ -211,19 +178,19 @@ void Pc::Impl::put_registers(const Regs& call, const Regs& answer) {
     std::uint32_t flags = reg32(UC_X86_REG_EFLAGS) & ~(carry_flag | zero_flag);
     if (answer.carry) flags |= carry_flag;
     if (answer.zero) flags |= zero_flag;
-    uc_reg_write(uc, UC_X86_REG_EFLAGS, &flags);
+    uc_reg_write(uc(), UC_X86_REG_EFLAGS, &flags);
   }
 }
 
 void Pc::Impl::stop(Reason why) {
   reason = why;
-  uc_emu_stop(uc);
+  uc_emu_stop(uc());
 }
 
 // A call that must wait is made again when the run resumes.
 void Pc::Impl::back_up_over_int() {
   const std::uint32_t eip = reg32(UC_X86_REG_EIP) - 2;
-  uc_reg_write(uc, UC_X86_REG_EIP, &eip);
+  uc_reg_write(uc(), UC_X86_REG_EIP, &eip);
   stop(Reason::waiting);
 }
 
@@ -348,8 +315,7 @@ Answer Pc::Impl::dos_files(Regs& regs) {
   const Answer answer = files.interrupt(regs, std::span(segment_base(ds), segment_size));
   if (read && !regs.carry && regs.ax > 0) {
     // Code already translated from the bytes just read would be stale.
-    const std::uint64_t base = std::uint64_t{ds} * 16;
-    uc_ctl_remove_cache(uc, base, base + segment_size);
+    engine.sync();
   }
   return answer;
 }
@@ -375,12 +341,13 @@ void Pc::Impl::idle_rules(std::uint32_t intno, const Regs& call, const Regs& ans
   }
 }
 
-void Pc::Impl::on_interrupt(uc_engine*, std::uint32_t intno, void* self) {
+void Pc::Impl::on_interrupt(void* self, std::uint32_t intno) {
   static_cast<Impl*>(self)->interrupt(intno);
 }
 
-void Pc::Impl::on_block(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
+void Pc::Impl::on_block(void* self, std::uint64_t address) {
   auto* impl = static_cast<Impl*>(self);
+  if (impl->engine.worn()) return impl->stop(Reason::renew);
   // Unicorn lets IP run on past FFFFh, where a run resumed later would wrap
   // it: code that runs off the end of its segment is a crash. CS is read
   // again only when a block lies outside the segment last seen.
@@ -417,18 +384,23 @@ Stop Pc::run(std::uint64_t max_blocks, std::chrono::steady_clock::duration max_t
   m.budget = max_blocks;
   m.deadline.reset();
   if (max_time > max_time.zero()) m.deadline = std::chrono::steady_clock::now() + max_time;
-  // Translations from an earlier run are dropped: a program that keeps
-  // writing over the code it runs can otherwise drive Unicorn 2.0.1's
-  // page-invalidation bookkeeping into a crash of the host.
-  uc_ctl_remove_cache(m.uc, 0, memory_size);
   // A HLT stops the engine with no reason of ours: on a PC the next timer
-  // tick wakes the CPU, so the program goes on within the same budget.
+  // tick wakes the CPU, so the program goes on within the same budget. A
+  // worn engine is renewed where it stopped.
   uc_err err;
   do {
+    if (m.engine.worn()) {
+      m.engine.renew();
+      m.reason = Impl::Reason::none;
+    }
+    // What the host wrote since the last run, the caller or a service.
+    m.engine.sync();
     const std::uint64_t begin =
         std::uint64_t{m.reg16(UC_X86_REG_CS)} * 16 + m.reg32(UC_X86_REG_EIP);
-    err = uc_emu_start(m.uc, begin, ~std::uint64_t{0}, 0, 0);
-  } while (err == UC_ERR_OK && m.reason == Impl::Reason::none && m.blocks < m.budget);
+    err = uc_emu_start(m.uc(), begin, ~std::uint64_t{0}, 0, 0);
+  } while (err == UC_ERR_OK &&
+           (m.reason == Impl::Reason::none || m.reason == Impl::Reason::renew) &&
+           m.blocks < m.budget);
   if (m.reason == Impl::Reason::crashed) return Stop::crashed;
   if (err != UC_ERR_OK) {
     switch (err) {

@@ -5,7 +5,6 @@
 //
 // Input: flags, image size (16 bits), the image, then events of two bytes
 // or more, one handed over each time the program stops.
-#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <stdexcept>
@@ -114,12 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.dir = dir;
   try {
     Pc pc(image, options);
-    // Past the image, HLT rather than zeros: zeros run as writes over the
+    // Past the image, JMP $ rather than zeros: zeros run as writes over the
     // very code being run, which Unicorn translates again at each
-    // instruction, seconds per input for nothing new.
+    // instruction, and a HLT at every byte ends a run at every byte. A
+    // program that jumps there spins (or, at an odd offset, meets an
+    // invalid instruction) until its events are used up.
     const auto memory = pc.segment_memory();
-    std::fill(memory.begin() + 0x100 + static_cast<std::ptrdiff_t>(image.size()), memory.end(),
-              0xF4);
+    for (std::size_t i = 0x100 + image.size(); i < memory.size(); ++i)
+      memory[i] = (i & 1) ? 0xFE : 0xEB;
     pc.printer().set_selected(flags & 4);
     Stop stop = Stop::slice;
     for (int run = 0; run < max_runs; ++run) {

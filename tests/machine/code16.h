@@ -54,6 +54,11 @@ class Code {
   }
   Code& exit() { return mov(R16::ax, 0x4C00).interrupt(0x21); }
 
+  // Bytes placed at a memory offset beyond the code.
+  Code& put_at(std::uint16_t addr, std::initializer_list<std::uint8_t> b) {
+    for (std::uint8_t x : b) put(addr++, x);
+    return *this;
+  }
   // Data placed at a memory offset beyond the code.
   Code& data(std::uint16_t addr, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) put(addr + i, std::uint8_t(text[i]));

@@ -379,6 +379,64 @@ TEST_F(PcLoad, SurvivesACopyThatWritesOverItsOwnCode) {
   }
 }
 
+// Translations are kept from run to run and from PC to PC: code that was
+// run and is then written over, by the program or by the host, runs anew.
+using PcCode = PcHarness;
+
+constexpr std::uint16_t routine = 0x3000;  // mov ax, imm16; ret
+
+Code& with_routine(Code& code, std::uint16_t ax) {
+  code.put_at(routine,
+              {0xB8, static_cast<std::uint8_t>(ax), static_cast<std::uint8_t>(ax >> 8), 0xC3});
+  return code;
+}
+
+TEST_F(PcCode, RunsWhatTheProgramWroteOverCodeThatRan) {
+  Code code;
+  code.call_near(routine).store(R16::ax, results);
+  // mov word [routine + 1], 0x2222
+  code.bytes({0xC7, 0x06, (routine + 1) & 0xFF, (routine + 1) >> 8, 0x22, 0x22});
+  code.call_near(routine).store(R16::ax, results + 2).exit();
+  with_routine(code, 0x1111);
+  auto pc = load(code);
+  ASSERT_EQ(pc->run(1000), Stop::ended) << pc->crash_message();
+  EXPECT_EQ(word(*pc, results), 0x1111);
+  EXPECT_EQ(word(*pc, results + 2), 0x2222);
+}
+
+TEST_F(PcCode, RunsWhatTheHostWroteOverCodeThatRanBetweenTwoRuns) {
+  Code code;
+  code.call_near(routine).store(R16::ax, results);
+  code.mov(R16::ax, 0x0000).interrupt(0x16);  // waits for a key
+  code.call_near(routine).store(R16::ax, results + 2).exit();
+  with_routine(code, 0x1111);
+  auto pc = load(code);
+  ASSERT_EQ(pc->run(1000), Stop::waiting) << pc->crash_message();
+  const auto memory = pc->segment_memory();
+  memory[routine + 1] = 0x33;
+  memory[routine + 2] = 0x33;
+  pc->keyboard().push({'a', 0x1E});
+  ASSERT_EQ(pc->run(1000), Stop::ended) << pc->crash_message();
+  EXPECT_EQ(word(*pc, results), 0x1111);
+  EXPECT_EQ(word(*pc, results + 2), 0x3333);
+}
+
+TEST_F(PcCode, ALaterPcRunsItsOwnCodeOnAFreshCpu) {
+  for (const std::uint16_t ax : {0x1111, 0x2222}) {
+    Code code;
+    // The first PC leaves SI and DI set; the next one must not see them.
+    code.store(R16::si, results + 2).store(R16::di, results + 4);
+    code.mov(R16::si, 0xBEEF).mov(R16::di, 0xCAFE);
+    code.call_near(routine).store(R16::ax, results).exit();
+    with_routine(code, ax);
+    auto pc = load(code);
+    ASSERT_EQ(pc->run(1000), Stop::ended) << pc->crash_message();
+    EXPECT_EQ(word(*pc, results), ax);
+    EXPECT_EQ(word(*pc, results + 2), 0);
+    EXPECT_EQ(word(*pc, results + 4), 0);
+  }
+}
+
 using PcRouting = PcHarness;
 
 TEST_F(PcRouting, AbsentVectorsAndUnknownFunctionsLeaveRegistersAlone) {
