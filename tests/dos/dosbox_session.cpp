@@ -23,25 +23,29 @@ constexpr const char* idle_name = "IDLE.COM";
 constexpr const char* state_name = "STATE.DAT";
 constexpr const char* capture_name = "CATCH.COM";
 constexpr const char* ready_name = "READY.DAT";
-constexpr const char* harness_files[] = {stuffer_name, dumper_name,  idle_name, screen_name,
-                                         state_name,   capture_name, ready_name};
+constexpr const char* pace_name = "PACE.COM";
+constexpr const char* sync_name = "SYNC.DAT";
+constexpr const char* harness_files[] = {stuffer_name, dumper_name, idle_name,
+                                         screen_name,  state_name,  capture_name,
+                                         ready_name,   pace_name,   sync_name};
 // The idle stopper's exit code for the program it ended.
 constexpr unsigned char stopped_waiting = 0xEE;
 // Generous: a run takes under a second, but parallel runs share the CPUs.
 constexpr int time_limit = 20;
 
 // A mouse run ends when the host types F12, which the idle stopper takes
-// as its signal (scan code 86h in the BIOS buffer); copies ignore it.
+// as its signal; after each event the host types F11, which the pacer
+// takes out to say when the program has gone round its loop once since.
+// Copies ignore both keys. Scan codes as they reach the BIOS buffer.
 constexpr const char* stop_scan = "86";
 constexpr const char* stop_keysym = "F12";
-// DOSBox misses events that come closer together than about 30 ms.
-constexpr const char* event_pause = "0.04";
-// Time for the program to reset the mouse and reach its first idle poll
-// once DOSBox shows it running.
-constexpr const char* settle_pause = "0.1";
+constexpr const char* marker_scan = "85";
+constexpr const char* marker_keysym = "F11";
 // The capture helper writes its file within a second; when DOSBox cannot
 // open the display it never does, and the run is tried once more.
 constexpr auto ready_limit = std::chrono::seconds(5);
+// For the program to take in one event, however busy the machine.
+constexpr auto sync_limit = std::chrono::seconds(10);
 
 // Four hex digits per key, the CX of INT 16h function 05h.
 std::string stuffer_tail(const std::vector<std::string>& keys) {
@@ -60,25 +64,14 @@ std::string stuffer_tail(const std::vector<std::string>& keys) {
   return tail;
 }
 
-// The xdotool commands of a mouse run, one after the other: wait for
-// DOSBox's window (640 x 400 at the origin of the screen), capture the
-// pointer with the click that the capture helper waits for, wait until the
-// title shows the program running, then send the script and the stop key.
-// Only the searches name a window: xdotool sends events to a named window
-// as synthetic ones, which DOSBox does not take as the pointer's.
-std::vector<std::vector<std::string>> x_script(const DosRun& run, const std::string& program) {
-  std::vector<std::string> events = {"sleep", settle_pause};
-  for (const auto& token : run.keys) {
-    const auto event = xdotool_words(token);
-    events.insert(events.end(), event.begin(), event.end());
-    events.insert(events.end(), {"sleep", event_pause});
-  }
-  events.insert(events.end(), {"key", stop_keysym});
-  return {{"search", "--sync", "--name", "^DOSBox"},
-          {"mousemove", "320", "200", "sleep", event_pause, "mousedown", "1", "sleep", event_pause,
-           "mouseup", "1"},
-          {"search", "--sync", "--name", "Program: +" + program},
-          events};
+// xdotool sends events to a window it is told of as synthetic ones, which
+// DOSBox does not take as the pointer's: only the searches name a window,
+// the events go where the pointer is, into DOSBox's window of 640 x 400 at
+// the origin of the screen.
+ProcessResult xdotool(const std::vector<std::string>& words, const XDisplay& display) {
+  std::vector<std::string> argv = {"timeout", std::to_string(time_limit), "xdotool"};
+  argv.insert(argv.end(), words.begin(), words.end());
+  return run_process(argv, {"DISPLAY=" + display.name()});
 }
 
 // The prompt must not reach the screen, and a refused key stops the run
@@ -101,6 +94,7 @@ std::string configuration(const DosRun& run, const std::filesystem::path& drive)
     conf += std::string(capture_name) + "\n";
     conf += "if errorlevel 1 goto end\n";
     conf += std::string(idle_name) + " " + stop_scan + "\n";
+    conf += std::string(pace_name) + " " + marker_scan + "\n";
   } else {
     conf += std::string(stuffer_name) + stuffer_tail(run.keys) + "\n";
     conf += "if errorlevel 1 goto end\n";
@@ -127,8 +121,12 @@ std::filesystem::path prepare(const DosRun& run, const DosHelpers& helpers,
   write_drive(drive.string(), run.files);
   std::filesystem::copy_file(helpers.screen_dumper, drive / dumper_name);
   std::filesystem::copy_file(helpers.idle_stop, drive / idle_name);
-  std::filesystem::copy_file(run.mouse ? helpers.mouse_capture : helpers.key_stuffer,
-                             drive / (run.mouse ? capture_name : stuffer_name));
+  if (run.mouse) {
+    std::filesystem::copy_file(helpers.mouse_capture, drive / capture_name);
+    std::filesystem::copy_file(helpers.mouse_pace, drive / pace_name);
+  } else {
+    std::filesystem::copy_file(helpers.key_stuffer, drive / stuffer_name);
+  }
   const auto conf_path = root / "dosbox.conf";
   std::ofstream(conf_path) << configuration(run, drive);
   return conf_path;
@@ -203,15 +201,38 @@ std::optional<EndState> try_under_x(const DosRun& run, const DosHelpers& helpers
               last_lines(read_bytes(root.path() / "xvfb.log"));
     return std::nullopt;
   }
-  for (const auto& command : x_script(run, program)) {
-    std::vector<std::string> argv = {"timeout", std::to_string(time_limit), "xdotool"};
-    argv.insert(argv.end(), command.begin(), command.end());
-    const ProcessResult sent = run_process(argv, {"DISPLAY=" + display.name()});
+  const auto send = [&](const std::vector<std::string>& words) {
+    const ProcessResult sent = xdotool(words, display);
     if (sent.status != 0)
-      throw std::runtime_error("xdotool " + command[0] + " failed with status " +
+      throw std::runtime_error("xdotool " + words[0] + " failed with status " +
                                std::to_string(sent.status) + ":\n" + last_lines(sent.output) +
                                "\nDOSBox:\n" + last_lines(read_bytes(log)));
+  };
+  // False when the program ended instead of taking the event in.
+  const auto taken_in = [&](const std::string& what) {
+    if (appears_within(drive / sync_name, dosbox, sync_limit)) {
+      std::filesystem::remove(drive / sync_name);
+      return true;
+    }
+    if (dosbox.wait_for(std::chrono::milliseconds(0))) return false;
+    throw std::runtime_error(program + " did not take in " + what + " under DOSBox within " +
+                             std::to_string(sync_limit.count()) + " s");
+  };
+  send({"search", "--sync", "--name", "^DOSBox"});
+  auto capture = xdotool_words("click:left");
+  capture.insert(capture.begin(), {"mousemove", "320", "200"});
+  send(capture);
+  send({"search", "--sync", "--name", "Program: +" + program});
+  // The first marker comes back once the program has started and polls.
+  send({"key", marker_keysym});
+  bool running = taken_in("its start");
+  for (std::size_t i = 0; running && i < run.keys.size(); ++i) {
+    auto words = xdotool_words(run.keys[i]);
+    words.insert(words.end(), {"key", marker_keysym});
+    send(words);
+    running = taken_in("'" + run.keys[i] + "'");
   }
+  if (running) send({"key", stop_keysym});
   const auto status = dosbox.wait_for(std::chrono::seconds(time_limit));
   if (!status)
     throw std::runtime_error(program + " did not end under DOSBox within " +

@@ -3,7 +3,8 @@
 // keyboard buffer, and the idle stopper ends the program if it asks for a
 // key once they are used up. Mouse: DOSBox runs on an X server of its own,
 // the capture helper readies its mouse, xdotool sends the script as real
-// pointer and key events and then the stop key, at which the idle stopper
+// pointer and key events, each once the pacer has said that the program
+// took in the one before, and then the stop key, at which the idle stopper
 // ends the program. Either way the screen dumper saves what the program
 // left on the screen.
 #pragma once
@@ -19,6 +20,7 @@ struct DosHelpers {
   std::filesystem::path screen_dumper;  // DUMP.COM
   std::filesystem::path idle_stop;      // IDLE.COM
   std::filesystem::path mouse_capture;  // CATCH.COM
+  std::filesystem::path mouse_pace;     // PACE.COM
 };
 
 bool dosbox_installed();

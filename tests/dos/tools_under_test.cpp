@@ -6,13 +6,15 @@
 
 namespace mirald::dos_test {
 const Tools& tools_under_test() {
-  static const Tools tools{MIRALD_BINARY,
-                           {DOS_KEY_STUFFER, DOS_SCREEN_DUMPER, DOS_IDLE_STOP, DOS_MOUSE_CAPTURE}};
+  static const Tools tools{
+      MIRALD_BINARY,
+      {DOS_KEY_STUFFER, DOS_SCREEN_DUMPER, DOS_IDLE_STOP, DOS_MOUSE_CAPTURE, DOS_MOUSE_PACE}};
   return tools;
 }
 
 std::string key_show_image() { return read_bytes(DOS_KEY_SHOW); }
 std::string key_stuffer_image() { return read_bytes(DOS_KEY_STUFFER); }
+std::string mouse_show_image() { return read_bytes(DOS_MOUSE_SHOW); }
 
 std::optional<std::string> dosbox_missing() {
   if (!dosbox_installed())

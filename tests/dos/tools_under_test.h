@@ -14,6 +14,8 @@ const Tools& tools_under_test();
 // The stand-in program that shows the keys it reads (SHOWKEYS.COM).
 std::string key_show_image();
 std::string key_stuffer_image();
+// The stand-in program that shows what the mouse driver answers (SHOWMICE.COM).
+std::string mouse_show_image();
 
 // A reason to skip: DOSBox missing, Xvfb or xdotool missing (for mouse
 // runs), or (for copies) mirald or the program not built yet.

@@ -70,6 +70,55 @@ inline uint8_t video_mode() {
 // Page 0 of the text screen buffer of the current mode.
 inline uint16_t screen_segment() { return video_mode() == 7 ? 0xB000 : 0xB800; }
 
+// Points `vector` at `handler` (in this segment), keeping the old vector
+// as offset then segment for the handler to chain to.
+inline void hook(uint8_t vector, void (*handler)(), uint16_t (&old)[2]) {
+  uint16_t es, bx;
+  asm volatile(
+      "push %%es\n\t"
+      "int $0x21\n\t"
+      "mov %%es, %0\n\t"
+      "pop %%es"
+      : "=r"(es), "=b"(bx)
+      : "a"(static_cast<uint16_t>(0x3500 | vector)));
+  old[0] = bx;
+  old[1] = es;
+  asm volatile("int $0x21"
+               :
+               : "a"(static_cast<uint16_t>(0x2500 | vector)),
+                 "d"(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler)))
+               : "memory");
+}
+
+// The value of a hex digit, or -1.
+inline int hex_value(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c |= 0x20;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The command tail's hex digits as one number; `digits` gets their count.
+inline uint16_t tail_hex(int& digits) {
+  uint16_t value = 0;
+  digits = 0;
+  for (uint8_t i = 1; i <= psp_tail[0] && i < sizeof psp_tail; ++i) {
+    const int digit = hex_value(psp_tail[i]);
+    if (digit < 0) continue;
+    value = static_cast<uint16_t>(value << 4 | digit);
+    ++digits;
+  }
+  return value;
+}
+
+// Stays resident with the program segment prefix and the whole image,
+// which ends at `image_end`.
+[[noreturn]] inline void stay_resident(const uint8_t* image_end) {
+  const auto paragraphs = static_cast<uint16_t>((reinterpret_cast<uintptr_t>(image_end) + 15) / 16);
+  asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x3100)), "d"(paragraphs));
+  __builtin_unreachable();
+}
+
 }  // namespace helper
 
 // Entry: the stack pointer's upper half is whatever DOS left there, and

@@ -94,55 +94,17 @@ asm(".pushsection .text.idle_hooks,\"ax\"\n"
     ".code16gcc\n"
     ".popsection");
 
-namespace {
-
-void hook(uint8_t vector, void (*handler)(), uint16_t (&old)[2]) {
-  uint16_t es, bx;
-  asm volatile(
-      "push %%es\n\t"
-      "int $0x21\n\t"
-      "mov %%es, %0\n\t"
-      "pop %%es"
-      : "=r"(es), "=b"(bx)
-      : "a"(static_cast<uint16_t>(0x3500 | vector)));
-  old[0] = bx;
-  old[1] = es;
-  asm volatile("int $0x21"
-               :
-               : "a"(static_cast<uint16_t>(0x2500 | vector)),
-                 "d"(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler)))
-               : "memory");
-}
-
-int hex_value(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c |= 0x20;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
 extern "C" [[noreturn]] void install_idle_stop() {
-  uint8_t scan = 0;
-  int digits = 0;
-  for (uint8_t i = 1; i <= helper::psp_tail[0] && i < sizeof helper::psp_tail; ++i) {
-    const int value = hex_value(helper::psp_tail[i]);
-    if (value < 0) continue;
-    scan = static_cast<uint8_t>(scan << 4 | value);
-    ++digits;
-  }
+  int digits;
+  const uint16_t scan = helper::tail_hex(digits);
   if (digits != 0 && digits != 2) {
     helper::print("IDLE: the stop key is two hex digits\r\n$");
     helper::exit_with(2);
   }
-  stop_scan = scan;
-  hook(0x21, dos_hook, old_int21);
-  hook(0x16, bios_key_hook, old_int16);
-  // Keep the program segment prefix and the whole image.
-  const auto paragraphs = static_cast<uint16_t>((reinterpret_cast<uintptr_t>(image_end) + 15) / 16);
-  asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x3100)), "d"(paragraphs));
-  __builtin_unreachable();
+  stop_scan = static_cast<uint8_t>(scan);
+  helper::hook(0x21, dos_hook, old_int21);
+  helper::hook(0x16, bios_key_hook, old_int16);
+  helper::stay_resident(image_end);
 }
 
 HELPER_ENTRY(install_idle_stop);

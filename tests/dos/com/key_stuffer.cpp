@@ -6,13 +6,6 @@
 
 namespace {
 
-int hex_value(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c |= 0x20;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // False when the buffer is full: the BIOS answers AL = 1.
 bool stuff(uint16_t key) {
   uint16_t ax;
@@ -29,7 +22,7 @@ extern "C" [[noreturn]] void stuff_keys() {
   for (uint8_t i = 1; i <= length && i < sizeof helper::psp_tail; ++i) {
     const uint8_t c = helper::psp_tail[i];
     if (c == ' ' || c == '\t' || c == '\r') continue;
-    const int value = hex_value(c);
+    const int value = helper::hex_value(c);
     if (value < 0) {
       helper::print("KEYS: not a hex digit\r\n$");
       helper::exit_with(2);
