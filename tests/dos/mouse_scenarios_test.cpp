@@ -9,9 +9,9 @@
 // it falls between a poll's look at the pointer and the recentring that
 // follows (the same happens on a real PC), so moves that must step are made
 // while the help window waits, which does not recentre: middle press, move,
-// middle release. Moves that must not step are sent plainly. Every
-// scenario ends with no button held but where a window waits or the copy
-// has ended, as then the copy still looks at the keyboard.
+// middle release. Moves that must not step are sent plainly. No scenario
+// ends on a chord of two buttons held: the copy acts on it at every poll
+// without a look at the keyboard, where the stop key waits.
 #include <gtest/gtest.h>
 
 #include <optional>
