@@ -10,6 +10,7 @@ namespace mirald::cli {
 
 int make_command(std::span<const std::string> args);
 int info_command(std::span<const std::string> args);
+int text_command(std::span<const std::string> args);
 int shot_command(std::span<const std::string> args);
 int run_command(std::span<const std::string> args);
 

@@ -13,6 +13,7 @@ namespace {
 constexpr const char* usage =
     "usage: mirald make TEXT -o COPY.COM [options]   join the program with a text\n"
     "       mirald info COPY.COM                     describe a copy\n"
+    "       mirald text COPY.COM [-o FILE]           give a copy's text back as UTF-8\n"
     "       mirald shot COPY.COM [options]           run a copy headless, print its screen\n"
     "       mirald [run] COPY.COM [options]          run a copy in the terminal\n"
     "       mirald help                              this summary\n"
@@ -40,6 +41,7 @@ int dispatch(const std::vector<std::string>& args) {
   }
   if (command == "make") return make_command(rest);
   if (command == "info") return info_command(rest);
+  if (command == "text") return text_command(rest);
   if (command == "shot") return shot_command(rest);
   if (command == "run") return run_command(rest);
   // `mirald --mono COPY.COM` as well as `mirald COPY.COM --mono`.

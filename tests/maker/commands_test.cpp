@@ -28,6 +28,7 @@ class Commands : public testing::Test {
  protected:
   Outcome make(std::vector<std::string> args) { return run(make_command, std::move(args)); }
   Outcome info(std::vector<std::string> args) { return run(info_command, std::move(args)); }
+  Outcome run_text(std::vector<std::string> args) { return run(text_command, std::move(args)); }
   std::string path(const std::string& name) const { return (dir / name).string(); }
 
   TempDir dir;
@@ -286,6 +287,62 @@ TEST_F(Commands, MakeWarnsOfALastLineThatTheProgramWouldHide) {
   ASSERT_EQ(ended.status, 0) << ended.err;
   EXPECT_EQ(ended.err, "");
   EXPECT_TRUE(text_of(file_bytes(dir / "B.COM")).ends_with("ligne\r\nfin\r\n"));
+}
+
+TEST_F(Commands, TextGivesTheCopysTextBackAsUtf8) {
+  const std::string text = "Été ╔═╗\n\tà bientôt ⌂\n";
+  write_file(dir / "t.txt", text);
+  ASSERT_EQ(make({path("t.txt"), "-o", path("A.COM")}).status, 0);
+  const Outcome shown = run_text({path("A.COM")});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, text);
+  EXPECT_EQ(shown.err, "");
+
+  const Outcome kept = run_text({path("A.COM"), "--keep-line-ends"});
+  EXPECT_EQ(kept.out, "Été ╔═╗\r\n\tà bientôt ⌂\r\n");
+  const Outcome raw = run_text({"--cp437", path("A.COM")});
+  EXPECT_EQ(raw.out, "\x90t\x82 \xC9\xCD\xBB\r\n\t\x85 bient\x93t \x7F\r\n");
+
+  const Outcome written = run_text({path("A.COM"), "-o", path("back.txt")});
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out, "");
+  EXPECT_EQ(file_bytes(dir / "back.txt"), file_bytes(dir / "t.txt"));
+}
+
+TEST_F(Commands, TextGivesBadCopiesTheMessagesOfInfo) {
+  write_file(dir / "notes.txt", std::string(3000, 'x'));
+  const Outcome not_copy = run_text({path("notes.txt")});
+  EXPECT_EQ(not_copy.status, 2);
+  EXPECT_EQ(not_copy.err.substr(std::string("mirald text").size()),
+            info({path("notes.txt")}).err.substr(std::string("mirald info").size()));
+  EXPECT_EQ(not_copy.out, "");
+
+  write_file(dir / "t.txt", "abc\n");
+  ASSERT_EQ(make({path("t.txt"), "-o", path("A.COM")}).status, 0);
+  auto bytes = file_bytes(dir / "A.COM");
+  bytes[0x2F] = 4;
+  write_file(dir / "A.COM", std::string(bytes.begin(), bytes.end()));
+  const Outcome unsound = run_text({path("A.COM")});
+  EXPECT_EQ(unsound.status, 2);
+  EXPECT_EQ(unsound.err.substr(std::string("mirald text").size()),
+            info({path("A.COM")}).err.substr(std::string("mirald info").size()));
+  EXPECT_EQ(unsound.out, "");
+}
+
+TEST_F(Commands, TextRefusesToWriteOverTheCopy) {
+  write_file(dir / "t.txt", "abc\n");
+  ASSERT_EQ(make({path("t.txt"), "-o", path("A.COM")}).status, 0);
+  const auto before = file_bytes(dir / "A.COM");
+  std::filesystem::create_hard_link(dir / "A.COM", dir / "B.TXT");
+  for (const char* output : {"A.COM", "B.TXT"}) {
+    const Outcome written = run_text({path("A.COM"), "-o", path(output)});
+    EXPECT_EQ(written.status, 2);
+    EXPECT_EQ(written.err, "mirald text: the output " + path(output) +
+                               " is the copy itself, which the text would replace\n");
+  }
+  EXPECT_EQ(file_bytes(dir / "A.COM"), before);
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"A.COM", "B.COM"}, {"-x"}})
+    EXPECT_EQ(run_text(args).status, 2);
 }
 
 TEST_F(Commands, MakeNeedsATextAndAnOutput) {

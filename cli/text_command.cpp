@@ -1,0 +1,108 @@
+// `mirald text COPY.COM [-o FILE]`: gives a copy's text back as UTF-8.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/copy_file.h"
+#include "cli/option_scanner.h"
+#include "cli/usage_error.h"
+#include "machine/visible_text.h"
+#include "maker/copy_reader.h"
+#include "maker/make_error.h"
+#include "maker/same_file.h"
+#include "maker/text_extraction.h"
+#include "maker/whole_file_writer.h"
+
+namespace mirald::cli {
+namespace {
+
+constexpr std::string_view usage =
+    "usage: mirald text COPY.COM [-o FILE] [--keep-line-ends] [--cp437]\n"
+    "writes the copy's text as UTF-8, or as its stored bytes with --cp437,\n"
+    "to FILE or to standard output.\n";
+
+struct Request {
+  bool help = false;
+  std::string copy;
+  std::optional<std::string> output;
+  bool keep_line_ends = false;
+  bool cp437 = false;
+};
+
+Request parse(std::span<const std::string> args) {
+  using enum Option::Takes;
+  using Value = const std::string&;
+  Request r;
+  const OptionTable table = {
+      {"--output", "-o", value, [&](Value file) { r.output = file; }},
+      {"--keep-line-ends", {}, nothing, [&](Value) { r.keep_line_ends = true; }},
+      {"--cp437", {}, nothing, [&](Value) { r.cp437 = true; }},
+  };
+  const CommandLine line = scan_options(args, table);
+  r.help = line.help;
+  r.copy = line.single_operand("no copy named");
+  if (r.output && r.output->empty()) throw UsageError("an empty output file name");
+  return r;
+}
+
+void write_out(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw maker::MakeError(std::string("cannot write standard output: ") + std::strerror(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+int text_command(std::span<const std::string> args) {
+  Request request;
+  try {
+    request = parse(args);
+  } catch (const UsageError& e) {
+    std::cerr << "mirald text: " << e.what() << '\n' << usage;
+    return 2;
+  }
+  if (request.help) {
+    std::cout << usage;
+    return 0;
+  }
+  try {
+    if (request.output && maker::same_file(request.copy, *request.output))
+      throw maker::MakeError("the output " + visible_text(*request.output) +
+                             " is the copy itself, which the text would replace");
+    const std::vector<std::uint8_t> copy = load_copy(request.copy);
+    const maker::CopyDescription d = maker::read_copy(copy);
+    if (!d.sound()) {
+      std::cerr << "mirald text: " << visible_text(request.copy)
+                << ": not a sound copy: " << d.faults.front() << '\n';
+      return 2;
+    }
+    const std::span<const std::uint8_t> stored = maker::stored_text(copy, d);
+    const std::string text = request.cp437 ? std::string(stored.begin(), stored.end())
+                                           : maker::utf8_text(stored, request.keep_line_ends);
+    if (request.output)
+      maker::write_whole_file(
+          *request.output,
+          std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    else
+      write_out(text);
+  } catch (const CopyFileError& e) {
+    std::cerr << "mirald text: " << e.what() << '\n';
+    return 2;
+  } catch (const maker::MakeError& e) {
+    std::cerr << "mirald text: " << e.what() << '\n';
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace mirald::cli
