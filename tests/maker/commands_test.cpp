@@ -345,6 +345,12 @@ TEST_F(Commands, TextRefusesToWriteOverTheCopy) {
     EXPECT_EQ(run_text(args).status, 2);
 }
 
+TEST_F(Commands, MakeTakesTheGuideAsItIsWithoutAWord) {
+  const Outcome made = make({MIRALD_GUIDE, "-o", path("MIRALD.COM"), "--text-name", "GUIDE.TXT"});
+  EXPECT_EQ(made.status, 0);
+  EXPECT_EQ(made.err, "");
+}
+
 TEST_F(Commands, MakeNeedsATextAndAnOutput) {
   write_file(dir / "t.txt", "x");
   for (const auto& args : std::vector<std::vector<std::string>>{
