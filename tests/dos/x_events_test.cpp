@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <stdexcept>
 
 namespace mirald::dos_test {
@@ -34,7 +35,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Mapped{"C-PgUp", {"key", "ctrl+Prior"}}, Mapped{"Esc", {"key", "Escape"}},
                       Mapped{"Enter", {"key", "Return"}}, Mapped{"h", {"key", "h"}},
                       Mapped{"?", {"key", "question"}}),
-    [](const auto& info) { return "Token" + std::to_string(info.index); });
+    [](const auto& info) {
+      std::string name;
+      for (const char c : info.param.token)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c)
+                : c == '-'                                  ? std::string("Minus")
+                : c == '?'                                  ? std::string("QuestionMark")
+                                                            : std::string("_");
+      return name;
+    });
 
 // DOSBox's driver: 0.5 units a pixel, 1.0278 times that past one pixel,
 // y reported cut to a whole unit. From the rest position y 16, shot puts
