@@ -192,10 +192,12 @@ std::optional<EndState> try_under_x(const DosRun& run, const DosHelpers& helpers
   const auto drive = root.path() / "drive";
   const XDisplay display(root.path());
   const auto log = root.path() / "dosbox.log";
-  BackgroundProcess dosbox({"dosbox", "-conf", conf.string()},
-                           {"HOME=" + (root.path() / "home").string(), "DISPLAY=" + display.name(),
-                            "SDL_AUDIODRIVER=dummy"},
-                           log);
+  // Bounded like the headless runs, should the test itself be killed.
+  BackgroundProcess dosbox(
+      {"timeout", "-k", "5", std::to_string(3 * time_limit), "dosbox", "-conf", conf.string()},
+      {"HOME=" + (root.path() / "home").string(), "DISPLAY=" + display.name(),
+       "SDL_AUDIODRIVER=dummy"},
+      log);
   if (!appears_within(drive / ready_name, dosbox, ready_limit)) {
     failure = last_lines(read_bytes(log)) + "Xvfb on " + display.name() + ":\n" +
               last_lines(read_bytes(root.path() / "xvfb.log"));

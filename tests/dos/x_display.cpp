@@ -19,6 +19,8 @@ namespace {
 // it again at once, and a server busy resetting refuses that second open.
 constexpr int display_fd = 3;
 constexpr auto start_limit = std::chrono::seconds(5);
+// Should the test itself be killed, the server still goes in the end.
+constexpr auto lifetime = std::chrono::seconds(600);
 
 }  // namespace
 
@@ -27,8 +29,9 @@ bool x_tools_installed() { return in_path("Xvfb") && in_path("xdotool"); }
 XDisplay::XDisplay(const std::filesystem::path& dir) {
   const auto number_file = dir / "display";
   server_ = std::make_unique<BackgroundProcess>(
-      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(display_fd), "-nolisten", "tcp",
-                               "-nolisten", "unix", "-noreset"},
+      std::vector<std::string>{"timeout", std::to_string(lifetime.count()), "Xvfb", "-displayfd",
+                               std::to_string(display_fd), "-nolisten", "tcp", "-nolisten", "unix",
+                               "-noreset"},
       std::vector<std::string>{}, dir / "xvfb.log", display_fd, number_file);
   const auto deadline = std::chrono::steady_clock::now() + start_limit;
   while (std::chrono::steady_clock::now() < deadline) {
