@@ -104,8 +104,6 @@ Request parse(std::span<const std::string> args) {
   if (r.output.empty()) throw UsageError("no output file given (-o OUT.COM)");
   if (o.encoding == maker::TextEncoding::cp437 && !o.from.empty())
     throw UsageError("--cp437 and --from both say how to read the text; give one");
-  if (o.from.empty() && o.transliterate && o.encoding == maker::TextEncoding::cp437)
-    throw UsageError("--transliterate has nothing to do for a text read as code page 437");
   const std::filesystem::path out(r.output);
   o.program_name = out.filename().string();
   o.text_name = r.text_name.value_or(out.stem().string() + ".TXT");

@@ -2,13 +2,15 @@
 // either a copy that the reader calls sound, or a refusal that says why and
 // leaves nothing in the output directory, never both.
 //
-// Input: flags, the length of a --text-name (0 for none) and its bytes,
-// then the text.
+// Input: flags, a byte whose low four bits give the length of a
+// --text-name (0 for none) and whose high bits ask for --transliterate,
+// --wrap and --expand-tabs, the name's bytes, then the text.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
@@ -35,14 +37,18 @@ std::vector<fs::path> entries(const fs::path& dir) {
   return found;
 }
 
-// Every line on stderr is a warning.
+// Every line on stderr is a warning, or says what transliteration replaced.
 bool only_warnings(const std::string& err) {
   std::size_t at = 0;
   while (at < err.size()) {
-    if (err.compare(at, 22, "mirald make: warning: ") != 0) return false;
-    at = err.find('\n', at);
-    if (at == std::string::npos) return false;
-    ++at;
+    const std::size_t end = err.find('\n', at);
+    if (end == std::string::npos) return false;
+    const std::string_view line = std::string_view(err).substr(at, end - at);
+    if (!line.starts_with("mirald make: warning: ") && !line.starts_with("  ") &&
+        !(line.starts_with("mirald make: ") &&
+          line.ends_with(" replaced by the nearest code page 437 form:")))
+      return false;
+    at = end + 1;
   }
   return true;
 }
@@ -52,7 +58,8 @@ bool only_warnings(const std::string& err) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   mirald::robust::FuzzBytes in({data, size});
   const std::uint8_t flags = in.byte();
-  const auto name_bytes = in.bytes(in.byte() % 16);
+  const std::uint8_t more = in.byte();
+  const auto name_bytes = in.bytes(more % 16);
   const auto text = in.rest();
 
   std::vector<std::string> args;
@@ -74,6 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & 8) {
     options.page_length = static_cast<std::uint8_t>(flags & 0xF0);
     args.push_back("--page-length=" + std::to_string(options.page_length));
+  }
+  if (more & 0x10) {
+    args.push_back("--transliterate");
+    options.transliterate = true;
+  }
+  if (more & 0x20) {
+    args.push_back("--wrap");
+    options.wrap = true;
+  }
+  if (more & 0x40) {
+    args.push_back("--expand-tabs=3");
+    options.tab_stops = 3;
   }
   if (!name_bytes.empty()) {
     options.text_name.assign(name_bytes.begin(), name_bytes.end());
