@@ -94,7 +94,7 @@ class Tallies {
 
 class Converter {
  public:
-  Converter(const TextOptions& options) : options_(options) {}
+  explicit Converter(const TextOptions& options) : options_(options) {}
 
   void convert(std::span<const std::uint8_t> text) {
     static constexpr std::uint8_t bom[] = {0xEF, 0xBB, 0xBF};

@@ -58,6 +58,15 @@ TEST(TextRoundTrip, GivesBackEveryCodePage437CharacterThatTheMakerTakes) {
   EXPECT_EQ(taken, 0xE0u + 4u);
 }
 
+TEST(TextRoundTrip, HoldsForTheControlCharactersThatTheMakerTakes) {
+  for (char32_t c = 0; c <= 0x9F; c = c == 0x1F ? 0x7F : c + 1) {
+    const std::string text = utf8_of(c);
+    if (const auto bytes = made(text, true)) {
+      EXPECT_EQ(utf8_text(bytes_of(*bytes), true), text) << static_cast<unsigned>(c);
+    }
+  }
+}
+
 TEST(TextRoundTrip, GivesBackRandomTextsLineEndsAside) {
   std::vector<std::string> alphabet;
   for (const std::string& c : every_character())
