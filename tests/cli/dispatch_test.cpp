@@ -116,7 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "mirald shot: cannot read /: Is a directory\n"},
         DispatchCase{
             "RunOfADirectory", {"run", "/"}, 2, "", "mirald run: cannot read /: Is a directory\n"},
+        DispatchCase{"TextOfADirectory",
+                     {"text", "/"},
+                     2,
+                     "",
+                     "mirald text: cannot read /: Is a directory\n"},
         DispatchCase{"InfoHelp", {"info", "--help"}, 0, "usage: mirald info", ""},
+        DispatchCase{"TextHelp", {"text", "--help"}, 0, "usage: mirald text", ""},
         DispatchCase{"RunBadOption",
                      {"run", "X.COM", "--keys", "a"},
                      2,
