@@ -23,19 +23,35 @@ class ByteBits {
   explicit ByteBits(std::size_t size) : words_((size + 63) / 64) {}
   bool test(std::uint64_t i) const { return (words_[i / 64] >> (i % 64)) & 1; }
   bool all(std::uint64_t begin, std::uint64_t end) const {
-    for (std::uint64_t i = begin; i < end; ++i)
-      if (!test(i)) return false;
-    return true;
+    bool all = true;
+    each_word(begin, end,
+              [&](std::uint64_t& word, std::uint64_t mask) { all &= (word & mask) == mask; });
+    return all;
   }
   void set(std::uint64_t begin, std::uint64_t end) {
-    for (std::uint64_t i = begin; i < end; ++i) words_[i / 64] |= std::uint64_t{1} << (i % 64);
+    each_word(begin, end, [](std::uint64_t& word, std::uint64_t mask) { word |= mask; });
   }
   void clear(std::uint64_t begin, std::uint64_t end) {
-    for (std::uint64_t i = begin; i < end; ++i) words_[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+    each_word(begin, end, [](std::uint64_t& word, std::uint64_t mask) { word &= ~mask; });
   }
   void clear_all() { std::fill(words_.begin(), words_.end(), 0); }
 
  private:
+  // Calls f(word, mask) for each word that [begin, end) touches, with the
+  // mask of its bits in the range.
+  template <typename F>
+  void each_word(std::uint64_t begin, std::uint64_t end, F f) const {
+    auto& words = const_cast<std::vector<std::uint64_t>&>(words_);
+    while (begin < end) {
+      const std::uint64_t first = begin % 64;
+      const std::uint64_t count = std::min<std::uint64_t>(64 - first, end - begin);
+      const std::uint64_t mask =
+          count == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << count) - 1) << first;
+      f(words[begin / 64], mask);
+      begin += count;
+    }
+  }
+
   std::vector<std::uint64_t> words_;
 };
 
@@ -72,7 +88,8 @@ struct CpuEngine::State {
   void note_translation(std::uint64_t address, std::uint32_t size);
   void watch_page(std::size_t page);
   void written(std::uint64_t begin, std::uint64_t end);
-  void drop_page(std::size_t page);
+  void host_changed(std::size_t page);
+  void drop(std::uint64_t begin, std::uint64_t end);
 
   static void on_interrupt(uc_engine*, std::uint32_t intno, void* self);
   static void on_block(uc_engine*, std::uint64_t address, std::uint32_t size, void* self);
@@ -207,12 +224,33 @@ void CpuEngine::State::on_write(uc_engine*, uc_mem_type, std::uint64_t address, 
   s->block_starts.clear(address, end);
 }
 
-void CpuEngine::State::drop_page(std::size_t page) {
-  const std::uint64_t begin = page * page_size;
-  uc_ctl_remove_cache(uc, begin, begin + page_size);
-  code_bytes.clear(begin, begin + page_size);
-  block_starts.clear(begin, begin + page_size);
-  std::memcpy(shadow.data() + begin, memory.get() + begin, page_size);
+// The host changed bytes of a page that holds translated code: the
+// translations of the changed ranges go, the rest of the page's stay.
+void CpuEngine::State::host_changed(std::size_t page) {
+  constexpr std::size_t word = sizeof(std::uint64_t);
+  constexpr int max_ranges = 16;
+  const std::size_t begin = page * page_size;
+  int ranges = 0;
+  for (std::size_t at = begin; at < begin + page_size;) {
+    if (std::memcmp(shadow.data() + at, memory.get() + at, word) == 0) {
+      at += word;
+      continue;
+    }
+    std::size_t end = at + word;
+    while (end < begin + page_size &&
+           std::memcmp(shadow.data() + end, memory.get() + end, word) != 0)
+      end += word;
+    if (++ranges > max_ranges) return drop(at, begin + page_size);
+    drop(at, end);
+    at = end;
+  }
+}
+
+void CpuEngine::State::drop(std::uint64_t begin, std::uint64_t end) {
+  uc_ctl_remove_cache(uc, begin, end);
+  code_bytes.clear(begin, end);
+  block_starts.clear(begin, end);
+  std::memcpy(shadow.data() + begin, memory.get() + begin, end - begin);
 }
 
 CpuEngine::CpuEngine(std::size_t size, void* client, InterruptHandler on_interrupt,
@@ -264,7 +302,7 @@ void CpuEngine::sync() {
   for (std::size_t page : s.watched_pages) {
     const std::size_t begin = page * page_size;
     if (std::memcmp(s.shadow.data() + begin, s.memory.get() + begin, page_size) != 0)
-      s.drop_page(page);
+      s.host_changed(page);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "machine/dos_names.h"
 #include "machine/pc.h"
@@ -96,6 +97,21 @@ void check_files(const fs::path& root, const fs::path& dir, char drive) {
 }
 
 }  // namespace
+
+// The emulated PC keeps its CPU engine, and what the engine has translated,
+// from one input to the next: libFuzzer's leak check after each input would
+// take that for a leak and scan the whole heap every time. A leak check
+// given on the command line still counts, as it comes later.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static char no_leak_check[] = "-detect_leaks=0";
+  static std::vector<char*> args;
+  args.assign(*argv, *argv + *argc);
+  args.insert(args.begin() + 1, no_leak_check);
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size() - 1);
+  *argv = args.data();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzBytes in({data, size});
