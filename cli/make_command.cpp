@@ -142,6 +142,8 @@ int make_command(std::span<const std::string> args) {
                    : maker::read_whole_file(request.text, maker::text_input_limit(), too_big);
     const maker::Copy copy = maker::make_copy(text, request.options);
     say(copy.warnings, "warning: ");
+    if (!copy.encoding_doubt.empty())
+      say({name + ": read as code page 437, but " + copy.encoding_doubt}, "warning: ");
     say(maker::replacement_report(copy.replaced, name));
     say(maker::long_line_report(copy.long_lines, name), "warning: ");
     if (copy.last_line_hidden)

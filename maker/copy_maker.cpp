@@ -99,6 +99,7 @@ Copy make_copy(std::span<const std::uint8_t> text, const CopyOptions& options,
   copy.replaced = std::move(converted.replaced);
   copy.long_lines = std::move(converted.long_lines);
   copy.last_line_hidden = converted.last_line_hidden;
+  copy.encoding_doubt = std::move(converted.encoding_doubt);
   copy.bytes.push_back(image::text_end_print);
   copy.bytes.push_back(image::text_end_show);
   copy.bytes.push_back(image::end_of_file);

@@ -21,6 +21,7 @@ struct Copy {
   std::vector<Replacement> replaced;
   std::vector<LongLine> long_lines;
   bool last_line_hidden = false;
+  std::string encoding_doubt;
 };
 
 // The most text bytes that fit in the program's 64 KB segment beside the

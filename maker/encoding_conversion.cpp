@@ -86,4 +86,29 @@ std::string eight_bit_guess(std::span<const std::uint8_t> text) {
   return windows_bytes ? "--from cp1252" : "--from latin1";
 }
 
+std::string cp437_doubt(std::span<const std::uint8_t> text) {
+  bool multi_byte = false;
+  bool valid = true;
+  for (std::size_t pos = 0; pos < text.size() && valid;) {
+    const utf8::Decoded d = utf8::decode(text, pos);
+    valid = d.fault == utf8::Fault::none;
+    multi_byte = multi_byte || d.size > 1;
+    pos += d.size;
+  }
+  if (valid && multi_byte)
+    return "it reads as UTF-8, whose accented letters code page 437 shows as other characters "
+           "(leave --cp437 out)";
+  const auto letter = [](std::uint8_t b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; };
+  // Latin-1 a with grave to i with diaeresis, n with tilde to o with
+  // diaeresis, u with grave to u with diaeresis.
+  const auto accented = [](std::uint8_t b) {
+    return (b >= 0xE0 && b <= 0xEF) || (b >= 0xF1 && b <= 0xF6) || (b >= 0xF9 && b <= 0xFC);
+  };
+  for (std::size_t i = 1; i + 1 < text.size(); ++i)
+    if (accented(text[i]) && letter(text[i - 1]) && letter(text[i + 1]))
+      return "it looks like Latin-1 or Windows-1252, whose \xC3\xA9 code page 437 shows as "
+             "\xCE\x98 (try --from latin1 or --from cp1252 instead of --cp437)";
+  return "";
+}
+
 }  // namespace mirald::maker

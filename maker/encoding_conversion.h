@@ -22,4 +22,11 @@ std::vector<std::uint8_t> utf8_from(std::span<const std::uint8_t> text,
 // empty when it looks like neither, or like UTF-8 with a fault in it.
 std::string eight_bit_guess(std::span<const std::uint8_t> text);
 
+// For a text given as code page 437: why it is probably in another
+// encoding, which would show as other characters, or empty. UTF-8 is told
+// by its multi-byte sequences; Latin-1 and Windows-1252 by the lower-case
+// accented letters between two ASCII letters, which in code page 437 are
+// Greek letters and mathematical signs.
+std::string cp437_doubt(std::span<const std::uint8_t> text);
+
 }  // namespace mirald::maker

@@ -204,6 +204,7 @@ CopyText copy_text(std::span<const std::uint8_t> text, const TextOptions& option
   out.last_line_hidden =
       !ends_line && options.keep_line_ends &&
       static_cast<std::size_t>(std::ranges::count(placed.bytes, '\n')) >= image::text_rows;
+  if (options.encoding == TextEncoding::cp437) out.encoding_doubt = cp437_doubt(text);
   out.long_lines = long_lines(placed);
   out.replaced = converter.replaced.take();
   if (placed.bytes.size() > room) out.overflow = placed.from[room];

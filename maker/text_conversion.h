@@ -48,6 +48,8 @@ struct CopyText {
   std::optional<TextPosition> overflow;
   std::vector<Replacement> replaced;  // by transliteration, in order of first occurrence
   std::vector<LongLine> long_lines;   // wider than the screen once converted
+  // Why a text given as code page 437 is probably not (see cp437_doubt).
+  std::string encoding_doubt;
   // A last line without a line end after 23 or more lines, kept so by
   // keep_line_ends: the program never shows it.
   bool last_line_hidden = false;

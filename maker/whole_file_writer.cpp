@@ -64,8 +64,8 @@ void write_whole_file(const std::filesystem::path& path, std::span<const std::ui
   // The rename would replace whatever is there: a device, a FIFO, a link.
   struct stat existing;
   if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
-    throw MakeError("cannot write " + visible_text(path.string()) + ": it is " + kind_of(existing.st_mode) +
-                    ", not a regular file");
+    throw MakeError("cannot write " + visible_text(path.string()) + ": it is " +
+                    kind_of(existing.st_mode) + ", not a regular file");
   const std::filesystem::path directory =
       path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   // Built up in steps: GCC 12 at -O3 misreports the one-expression form.

@@ -519,5 +519,31 @@ TEST(Wrap, KeepsBareLineEndsWhenAskedTo) {
             std::string(50, 'a') + "\n" + std::string(50, 'b') + "\n");
 }
 
+struct Doubt {
+  const char* name;
+  std::string_view input;
+  const char* says;  // empty: no doubt
+};
+
+class Cp437Doubt : public testing::TestWithParam<Doubt> {};
+
+TEST_P(Cp437Doubt, IsRaisedForTextsThatCodePage437WouldGarble) {
+  const CopyText out =
+      copy_text(bytes_of(GetParam().input), read_as(TextEncoding::cp437), unlimited);
+  if (*GetParam().says)
+    EXPECT_NE(out.encoding_doubt.find(GetParam().says), std::string::npos) << out.encoding_doubt;
+  else
+    EXPECT_EQ(out.encoding_doubt, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Cp437Doubt,
+    testing::Values(Doubt{"Utf8", "d\xC3\xA9j\xC3\xA0 vu\n", "reads as UTF-8"},
+                    Doubt{"Latin1", "d\xE9j\xE0 vu, No\xEBl\n", "--from latin1"},
+                    Doubt{"Cp437French", "d\x82j\x85 vu, No\x89l \xC9\xCD\xBB\n", ""},
+                    Doubt{"Cp437Maths", "\xE0\xE1 = 5\xF8 \xE3r\xFD\n", ""},
+                    Doubt{"Ascii", "plain\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace mirald::maker
