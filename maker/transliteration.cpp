@@ -23,11 +23,10 @@ Transliterator::~Transliterator() {
 
 const std::string& Transliterator::nearest(char32_t c) {
   if (const auto it = known_.find(c); it != known_.end()) return it->second;
-  const unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
-                               static_cast<unsigned char>(c >> 16),
-                               static_cast<unsigned char>(c >> 24)};
+  unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+                         static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
   char out[32];
-  char* inp = reinterpret_cast<char*>(const_cast<unsigned char*>(in));
+  char* inp = reinterpret_cast<char*>(in);
   char* outp = out;
   std::size_t in_left = sizeof in;
   std::size_t out_left = sizeof out;
