@@ -6,8 +6,8 @@ namespace mirald::cli {
 
 const char* const run_usage =
     "usage: mirald [run] COPY.COM [--bright-background] [--mono] [--mouse|--no-mouse]\n"
-    "                    [--drive LETTER] [--dir DIR] [--printer FILE]\n"
-    "                    [--print-command \"CMD ARGS\"]\n";
+    "                    [--drive LETTER] [--dir DIR] [--disk-space SIZE]\n"
+    "                    [--printer FILE] [--print-command \"CMD ARGS\"]\n";
 
 RunArgs parse_run_args(std::span<const std::string> args) {
   RunArgs run;

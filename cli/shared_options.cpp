@@ -1,10 +1,12 @@
 #include "cli/shared_options.h"
 
 #include <cctype>
+#include <charconv>
 #include <system_error>
 
 #include "cli/split_blanks.h"
 #include "cli/usage_error.h"
+#include "machine/visible_text.h"
 
 namespace mirald::cli {
 
@@ -18,6 +20,7 @@ PcOptions SharedOptions::pc_options() const {
   pc.mouse = mouse;
   pc.drive = drive;
   pc.dir = dir;
+  pc.disk_space = disk_space;
   return pc;
 }
 
@@ -36,34 +39,63 @@ std::filesystem::path existing_dir(const std::string& value) {
   return value;
 }
 
+// Bytes, or KiB, MiB or GiB with a K, M or G after the number.
+std::uintmax_t disk_size(const std::string& value) {
+  constexpr std::uintmax_t most = std::uintmax_t{1} << 40;
+  const char* const end = value.data() + value.size();
+  std::uintmax_t n = 0;
+  const auto [stop, error] = std::from_chars(value.data(), end, n);
+  int shift = 0;
+  if (stop + 1 == end) {
+    switch (std::toupper(static_cast<unsigned char>(*stop))) {
+      case 'K':
+        shift = 10;
+        break;
+      case 'M':
+        shift = 20;
+        break;
+      case 'G':
+        shift = 30;
+        break;
+    }
+  }
+  if (error != std::errc() || (stop != end && shift == 0) || n > (most >> shift))
+    throw UsageError(
+        "--disk-space needs a size in bytes, or with K, M or G after it, up to 1024G,"
+        " not '" +
+        visible_text(value) + "'");
+  return n << shift;
+}
+
 }  // namespace
 
 void add_shared_options(OptionTable& table, SharedOptions& options) {
   using enum Option::Takes;
   using Value = const std::string&;
-  table.insert(table.end(),
-               {
-                   {"--mono", {}, nothing, [&options](Value) { options.mono = true; }},
-                   {"--mouse", {}, nothing, [&options](Value) { options.mouse = true; }},
-                   {"--no-mouse", {}, nothing, [&options](Value) { options.mouse = false; }},
-                   {"--drive", {}, value, [&options](Value v) { options.drive = drive_letter(v); }},
-                   {"--dir", {}, value, [&options](Value v) { options.dir = existing_dir(v); }},
-                   {"--printer",
-                    {},
-                    value,
-                    [&options](Value file) {
-                      if (file.empty()) throw UsageError("--printer needs a file name");
-                      options.printer_file = file;
-                    }},
-                   {"--print-command",
-                    {},
-                    value,
-                    [&options](Value command) {
-                      options.print_command = split_blanks(command);
-                      if (options.print_command.empty())
-                        throw UsageError("--print-command needs a command");
-                    }},
-               });
+  table.insert(
+      table.end(),
+      {
+          {"--mono", {}, nothing, [&options](Value) { options.mono = true; }},
+          {"--mouse", {}, nothing, [&options](Value) { options.mouse = true; }},
+          {"--no-mouse", {}, nothing, [&options](Value) { options.mouse = false; }},
+          {"--drive", {}, value, [&options](Value v) { options.drive = drive_letter(v); }},
+          {"--dir", {}, value, [&options](Value v) { options.dir = existing_dir(v); }},
+          {"--disk-space", {}, value, [&options](Value v) { options.disk_space = disk_size(v); }},
+          {"--printer",
+           {},
+           value,
+           [&options](Value file) {
+             if (file.empty()) throw UsageError("--printer needs a file name");
+             options.printer_file = file;
+           }},
+          {"--print-command",
+           {},
+           value,
+           [&options](Value command) {
+             options.print_command = split_blanks(command);
+             if (options.print_command.empty()) throw UsageError("--print-command needs a command");
+           }},
+      });
 }
 
 }  // namespace mirald::cli

@@ -17,6 +17,7 @@ struct SharedOptions {
   bool mouse = true;
   char drive = 'C';
   std::filesystem::path dir = ".";
+  std::uintmax_t disk_space = default_disk_space;
   std::optional<std::filesystem::path> printer_file;
   std::vector<std::string> print_command;  // program and arguments, no shell
 

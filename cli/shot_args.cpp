@@ -10,7 +10,8 @@ const char* const shot_usage =
     "usage: mirald shot COPY.COM [--keys \"K1 K2 ...\"] [--format text|json|ansi|html]\n"
     "                   [-o FILE] [--budget N] [--bright-background] [--mono]\n"
     "                   [--mouse|--no-mouse] [--drive LETTER] [--dir DIR]\n"
-    "                   [--printer FILE] [--print-command \"CMD ARGS\"]\n";
+    "                   [--disk-space SIZE] [--printer FILE]\n"
+    "                   [--print-command \"CMD ARGS\"]\n";
 
 namespace {
 

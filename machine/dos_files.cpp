@@ -62,6 +62,22 @@ std::optional<std::string> string_at(std::span<const std::uint8_t> segment, std:
 
 bool read_only(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+// A file that the program may open: a regular file that has no other name,
+// so that nothing outside the directory is reached through it.
+bool plain_file(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+bool held_open(const std::map<std::uint16_t, int>& handles, const struct stat& file) {
+  return std::any_of(handles.begin(), handles.end(), [&](const auto& handle) {
+    struct stat st;
+    return ::fstat(handle.second, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+  });
+}
+
+std::uintmax_t size_of(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
+}
+
 }  // namespace
 
 DosFiles::DosFiles(std::filesystem::path dir, char drive)
@@ -82,7 +98,7 @@ void DosFiles::fail_creates(bool on) { fail_creates_ = on; }
 
 void DosFiles::fail_writes(bool on) { fail_writes_ = on; }
 
-void DosFiles::disk_space(std::optional<std::uintmax_t> bytes) { space_ = bytes; }
+void DosFiles::disk_space(std::uintmax_t bytes) { free_ = bytes; }
 
 std::size_t DosFiles::open_count() const { return handles_.size(); }
 
@@ -130,21 +146,30 @@ void DosFiles::create(Regs& regs, const std::string& path) {
   if (handles_.size() >= max_open) return fail(regs, dos_error::too_many_open_files);
   const auto found = existing(plain.name);
   if (found) {
+    // Nothing but a plain file is even opened: opening a device or a FIFO
+    // may act on it.
     struct stat st;
     if (::fstatat(dir_fd_, found->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       return fail(regs, error_for(errno));
     }
-    if (!S_ISREG(st.st_mode) || read_only(st)) return fail(regs, dos_error::access_denied);
+    if (!plain_file(st) || read_only(st)) return fail(regs, dos_error::access_denied);
   }
   const std::string& name = found ? *found : plain.name;
-  const int fd = ::openat(dir_fd_, name.c_str(),
-                          O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  // Cut only once the opened file is known to be one the program may write.
+  const int fd =
+      ::openat(dir_fd_, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return fail(regs, error_for(errno));
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !plain_file(st) || read_only(st)) {
     ::close(fd);
     return fail(regs, dos_error::access_denied);
   }
+  if (::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return fail(regs, error_for(err));
+  }
+  free_ += static_cast<std::uintmax_t>(st.st_size);
   // The read-only attribute binds later opens; this handle may still write.
   if (regs.cx & 0x01) ::fchmod(fd, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
   succeed(regs, add_handle(fd));
@@ -163,7 +188,7 @@ void DosFiles::open(Regs& regs, const std::string& path) {
       ::openat(dir_fd_, found->c_str(), modes[access] | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail(regs, error_for(errno));
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (access != 0 && read_only(st))) {
+  if (::fstat(fd, &st) != 0 || !plain_file(st) || (access != 0 && read_only(st))) {
     ::close(fd);
     return fail(regs, dos_error::access_denied);
   }
@@ -198,14 +223,21 @@ void DosFiles::write(Regs& regs, std::span<const std::uint8_t> segment) {
   if (fail_writes_ || (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
     return fail(regs, dos_error::access_denied);
   }
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0) return fail(regs, error_for(errno));
+  const auto pointer = static_cast<std::uintmax_t>(at);
+  const std::uintmax_t size = size_of(fd);
+  // The file may end, over a gap left by a seek too, only as far as the
+  // free space lets it grow.
+  const std::uintmax_t room = size + free_;
   if (regs.cx == 0) {
-    // DOS cuts the file at the pointer on a write of no bytes.
-    const off_t at = ::lseek(fd, 0, SEEK_CUR);
-    if (at < 0 || ::ftruncate(fd, at) != 0) return fail(regs, error_for(errno));
+    // DOS sets the file's end at the pointer on a write of no bytes.
+    if (pointer > room) return fail(regs, dos_error::disk_full);
+    if (::ftruncate(fd, at) != 0) return fail(regs, error_for(errno));
+    account(size, pointer);
     return succeed(regs, 0);
   }
-  std::size_t count = regs.cx;
-  if (space_) count = std::min<std::uintmax_t>(count, *space_ > written_ ? *space_ - written_ : 0);
+  const std::size_t count = pointer >= room ? 0 : std::min<std::uintmax_t>(regs.cx, room - pointer);
   std::vector<std::uint8_t> data(count);
   for (std::size_t i = 0; i < count; ++i) {
     data[i] = segment[static_cast<std::uint16_t>(regs.dx + i) % segment.size()];
@@ -220,8 +252,16 @@ void DosFiles::write(Regs& regs, std::span<const std::uint8_t> segment) {
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
-  written_ += done;
+  account(size, size_of(fd));
   succeed(regs, static_cast<std::uint16_t>(done));
+}
+
+void DosFiles::account(std::uintmax_t before, std::uintmax_t after) {
+  if (after >= before) {
+    free_ -= std::min(free_, after - before);
+  } else {
+    free_ += before - after;
+  }
 }
 
 void DosFiles::remove(Regs& regs, const std::string& path) {
@@ -233,8 +273,13 @@ void DosFiles::remove(Regs& regs, const std::string& path) {
   if (::fstatat(dir_fd_, found->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return fail(regs, error_for(errno));
   }
-  if (!S_ISREG(st.st_mode) || read_only(st)) return fail(regs, dos_error::access_denied);
+  // A file still open keeps its space until it is closed; as with DOS's
+  // file sharing, it cannot be deleted meanwhile.
+  if (!plain_file(st) || read_only(st) || held_open(handles_, st)) {
+    return fail(regs, dos_error::access_denied);
+  }
   if (::unlinkat(dir_fd_, found->c_str(), 0) != 0) return fail(regs, error_for(errno));
+  free_ += static_cast<std::uintmax_t>(st.st_size);
   regs.carry = false;
 }
 

@@ -20,6 +20,7 @@ inline constexpr std::uint16_t access_denied = 5;
 inline constexpr std::uint16_t invalid_handle = 6;
 inline constexpr std::uint16_t invalid_access = 12;
 inline constexpr std::uint16_t invalid_drive = 15;
+inline constexpr std::uint16_t disk_full = 0x27;
 }  // namespace dos_error
 
 struct PlainName {

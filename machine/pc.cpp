@@ -105,6 +105,7 @@ Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts)
       video(memory(), options.mono, options.screen_attr),
       mouse(options.mouse),
       files(options.dir, options.drive) {
+  files.disk_space(options.disk_space);
   if (image.size() > max_image) {
     throw std::invalid_argument(
         "the program does not fit in a COM segment: " + std::to_string(image.size()) +

@@ -30,6 +30,7 @@ TEST(SharedOptions, Defaults) {
   EXPECT_TRUE(pc.mouse);
   EXPECT_EQ(pc.drive, 'C');
   EXPECT_EQ(pc.dir, ".");
+  EXPECT_EQ(pc.disk_space, std::uintmax_t{32} << 20);
   EXPECT_FALSE(options.printer_selected());
 }
 
@@ -59,6 +60,21 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{
             {"--drive=Z"}, [](auto& o) { return o.pc_options().drive == 'Z'; }, "drive with ="},
         OptionCase{{"--dir", "/"}, [](auto& o) { return o.pc_options().dir == "/"; }, "dir"},
+        OptionCase{{"--disk-space", "0"},
+                   [](auto& o) { return o.pc_options().disk_space == 0; },
+                   "a full disk"},
+        OptionCase{{"--disk-space=1500"},
+                   [](auto& o) { return o.pc_options().disk_space == 1500; },
+                   "disk space in bytes"},
+        OptionCase{{"--disk-space", "64k"},
+                   [](auto& o) { return o.pc_options().disk_space == 64 * 1024; },
+                   "disk space in KiB"},
+        OptionCase{{"--disk-space", "3M"},
+                   [](auto& o) { return o.pc_options().disk_space == 3 << 20; },
+                   "disk space in MiB"},
+        OptionCase{{"--disk-space", "1024G"},
+                   [](auto& o) { return o.pc_options().disk_space == std::uintmax_t{1} << 40; },
+                   "the largest disk space"},
         OptionCase{{"--printer", "out.prn"},
                    [](auto& o) { return o.printer_file == "out.prn" && o.printer_selected(); },
                    "printer file selects the printer"},
@@ -79,6 +95,9 @@ struct ErrorCase {
 
 class SharedOptionError : public ::testing::TestWithParam<ErrorCase> {};
 
+#define DISK_SPACE_ERROR \
+  "--disk-space needs a size in bytes, or with K, M or G after it, up to 1024G, not "
+
 TEST_P(SharedOptionError, IsAUsageError) {
   try {
     parse(GetParam().args);
@@ -97,6 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--drive="}, "--drive needs one letter from A to Z, not ''"},
         ErrorCase{{"--dir", "/no/such/dir"}, "--dir: '/no/such/dir' is not a directory"},
         ErrorCase{{"--dir", "/dev/null"}, "--dir: '/dev/null' is not a directory"},
+        ErrorCase{{"--disk-space"}, "option '--disk-space' needs a value"},
+        ErrorCase{{"--disk-space", "-1"}, DISK_SPACE_ERROR "'-1'"},
+        ErrorCase{{"--disk-space", "1025G"}, DISK_SPACE_ERROR "'1025G'"},
+        ErrorCase{{"--disk-space", "2T"}, DISK_SPACE_ERROR "'2T'"},
+        ErrorCase{{"--disk-space", "12MB"}, DISK_SPACE_ERROR "'12MB'"},
+        ErrorCase{{"--disk-space="}, DISK_SPACE_ERROR "''"},
         ErrorCase{{"--printer"}, "option '--printer' needs a value"},
         ErrorCase{{"--printer="}, "--printer needs a file name"},
         ErrorCase{{"--print-command", "  "}, "--print-command needs a command"}));

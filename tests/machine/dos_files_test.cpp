@@ -221,6 +221,23 @@ TEST_P(DosFileEscapes, SymlinksAndDirectoriesAreDenied) {
   EXPECT_TRUE(fs::is_directory(dir.path() / "SUB"));
 }
 
+TEST_P(DosFileEscapes, AHardLinkToAFileOutsideIsDeniedAndLeftUntouched) {
+  const fs::path secret = outside.path() / "secret";
+  std::ofstream(secret) << "keep";
+  fs::create_hard_link(secret, dir.path() / "HARD.TXT");
+  for (std::string_view name : {"HARD.TXT", "hard.txt"}) {
+    const Regs r = attempt(name);
+    EXPECT_TRUE(r.carry) << name;
+    EXPECT_EQ(r.ax, dos_error::access_denied) << name;
+  }
+  EXPECT_EQ(files.open_count(), 0u);
+  std::ifstream in(secret);
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "keep");
+  EXPECT_EQ(fs::hard_link_count(secret), 2u);
+}
+
 TEST_P(DosFileEscapes, AReadOnlyFileIsOnlyRead) {
   put_file("LOCKED.TXT", "keep");
   fs::permissions(dir.path() / "LOCKED.TXT", fs::perms::owner_read | fs::perms::group_read);
@@ -444,6 +461,64 @@ TEST_F(DosFilesTest, AFullDiskGivesAShortWriteAndThenNothing) {
   close(b);
   EXPECT_EQ(file("A"), "123456");
   EXPECT_EQ(file("B"), "abcd");
+}
+
+// The disk's free space as the files use it: what they grow by, over a
+// seek's gap too, counts; rewriting in place, cutting and deleting give
+// space back.
+TEST_F(DosFilesTest, FilesGrowOnlyByTheFreeSpace) {
+  put_file("OLD", "0123456789");
+  files.disk_space(10);
+  std::uint16_t h = open("OLD", 2).ax;
+  EXPECT_EQ(write(h, "abcdefghij").ax, 10);  // in place: nothing grows
+  EXPECT_EQ(write(h, "0123456789ABC").ax, 10);
+  EXPECT_EQ(write(h, "x").ax, 0);
+  close(h);
+  EXPECT_EQ(file("OLD"), "abcdefghij0123456789");
+
+  h = created("OLD");  // its 20 bytes are free again
+  EXPECT_FALSE(seek(h, 0, 15).carry);
+  EXPECT_EQ(write(h, "0123456789").ax, 5);
+  EXPECT_EQ(fs::file_size(dir.path() / "OLD"), 20u);
+  EXPECT_FALSE(seek(h, 0, 4).carry);
+  EXPECT_FALSE(write(h, "").carry);  // cut to 4: 16 bytes free
+  close(h);
+  EXPECT_FALSE(remove("OLD").carry);  // and 4 more
+  h = created("NEW");
+  EXPECT_EQ(write(h, std::string(30, 'n')).ax, 20);
+  close(h);
+}
+
+TEST_F(DosFilesTest, ASeekFarPastTheEndGrowsNothing) {
+  files.disk_space(100);
+  const std::uint16_t h = created("FAR");
+  // The pointer goes anywhere, as under DOS; the disk is used only by a write.
+  Regs r = seek(h, 0, 0x7FFF0000);
+  EXPECT_FALSE(r.carry);
+  EXPECT_EQ(r.dx, 0x7FFF);
+  r = write(h, "x");
+  EXPECT_FALSE(r.carry);
+  EXPECT_EQ(r.ax, 0);
+  r = write(h, "");  // a write of no bytes would set the end there
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.ax, dos_error::disk_full);
+  EXPECT_EQ(fs::file_size(dir.path() / "FAR"), 0u);
+  seek(h, 0, 100);
+  EXPECT_FALSE(write(h, "").carry);
+  EXPECT_EQ(fs::file_size(dir.path() / "FAR"), 100u);
+  EXPECT_EQ(write(h, "x").ax, 0);
+  close(h);
+}
+
+TEST_F(DosFilesTest, AnOpenFileCannotBeDeleted) {
+  const std::uint16_t h = created("BUSY");
+  write(h, "data");
+  const Regs r = remove("busy");
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.ax, dos_error::access_denied);
+  close(h);
+  EXPECT_FALSE(remove("busy").carry);
+  EXPECT_TRUE(listing().empty());
 }
 
 TEST_F(DosFilesTest, DeleteRemovesOnlyThatFile) {
