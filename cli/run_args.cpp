@@ -6,7 +6,7 @@ namespace mirald::cli {
 
 const char* const run_usage =
     "usage: mirald [run] COPY.COM [--bright-background] [--mono] [--mouse|--no-mouse]\n"
-    "                    [--drive LETTER] [--dir DIR] [--disk-space SIZE]\n"
+    "                    [--drive LETTER] [--dir DIR] [--read-only] [--disk-space SIZE]\n"
     "                    [--printer FILE] [--print-command \"CMD ARGS\"]\n";
 
 RunArgs parse_run_args(std::span<const std::string> args) {

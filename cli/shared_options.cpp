@@ -14,12 +14,13 @@ bool SharedOptions::printer_selected() const {
   return printer_file.has_value() || !print_command.empty();
 }
 
-PcOptions SharedOptions::pc_options() const {
+PcOptions SharedOptions::pc_options(const std::filesystem::path& copy) const {
   PcOptions pc;
   pc.mono = mono;
   pc.mouse = mouse;
   pc.drive = drive;
-  pc.dir = dir;
+  pc.dir = dir ? *dir : copy.has_parent_path() ? copy.parent_path() : ".";
+  pc.read_only = read_only;
   pc.disk_space = disk_space;
   return pc;
 }
@@ -80,6 +81,7 @@ void add_shared_options(OptionTable& table, SharedOptions& options) {
           {"--no-mouse", {}, nothing, [&options](Value) { options.mouse = false; }},
           {"--drive", {}, value, [&options](Value v) { options.drive = drive_letter(v); }},
           {"--dir", {}, value, [&options](Value v) { options.dir = existing_dir(v); }},
+          {"--read-only", {}, nothing, [&options](Value) { options.read_only = true; }},
           {"--disk-space", {}, value, [&options](Value v) { options.disk_space = disk_size(v); }},
           {"--printer",
            {},

@@ -16,14 +16,17 @@ struct SharedOptions {
   bool mono = false;
   bool mouse = true;
   char drive = 'C';
-  std::filesystem::path dir = ".";
+  std::optional<std::filesystem::path> dir;  // by default the copy's own
+  bool read_only = false;
   std::uintmax_t disk_space = default_disk_space;
   std::optional<std::filesystem::path> printer_file;
   std::vector<std::string> print_command;  // program and arguments, no shell
 
   // Without a place for its output the printer is not selected.
   bool printer_selected() const;
-  PcOptions pc_options() const;
+  // The copy's own directory is its current directory unless --dir says
+  // otherwise, as if the user had changed to it and typed its name.
+  PcOptions pc_options(const std::filesystem::path& copy) const;
 };
 
 // Adds the shared options to a subcommand's table; they fill `options`,

@@ -9,7 +9,7 @@ namespace mirald::cli {
 const char* const shot_usage =
     "usage: mirald shot COPY.COM [--keys \"K1 K2 ...\"] [--format text|json|ansi|html]\n"
     "                   [-o FILE] [--budget N] [--bright-background] [--mono]\n"
-    "                   [--mouse|--no-mouse] [--drive LETTER] [--dir DIR]\n"
+    "                   [--mouse|--no-mouse] [--drive LETTER] [--dir DIR] [--read-only]\n"
     "                   [--disk-space SIZE] [--printer FILE]\n"
     "                   [--print-command \"CMD ARGS\"]\n";
 

@@ -10,7 +10,7 @@ std::unique_ptr<Pc> start_pc(const std::string& copy, const SharedOptions& optio
   std::vector<std::uint8_t> image = load_copy(copy);
   std::unique_ptr<Pc> pc;
   try {
-    pc = std::make_unique<Pc>(image, options.pc_options());
+    pc = std::make_unique<Pc>(image, options.pc_options(copy));
   } catch (const std::invalid_argument& error) {
     throw CopyFileError(copy + ": " + error.what());
   }

@@ -80,9 +80,10 @@ std::uintmax_t size_of(int fd) {
 
 }  // namespace
 
-DosFiles::DosFiles(std::filesystem::path dir, char drive)
+DosFiles::DosFiles(std::filesystem::path dir, char drive, bool read_only)
     : dir_(std::move(dir)),
       drive_(drive),
+      read_only_(read_only),
       dir_fd_(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
   if (dir_fd_ < 0) {
     throw std::system_error(errno, std::generic_category(), "cannot open " + dir_.string());
@@ -142,7 +143,7 @@ std::uint16_t DosFiles::add_handle(int fd) {
 void DosFiles::create(Regs& regs, const std::string& path) {
   const PlainName plain = plain_dos_name(path, drive_);
   if (plain.error) return fail(regs, plain.error);
-  if (fail_creates_) return fail(regs, dos_error::access_denied);
+  if (fail_creates_ || read_only_) return fail(regs, dos_error::access_denied);
   if (handles_.size() >= max_open) return fail(regs, dos_error::too_many_open_files);
   const auto found = existing(plain.name);
   if (found) {
@@ -183,6 +184,7 @@ void DosFiles::open(Regs& regs, const std::string& path) {
   if (plain.error) return fail(regs, plain.error);
   const auto found = existing(plain.name);
   if (!found) return fail(regs, dos_error::file_not_found);
+  if (access != 0 && read_only_) return fail(regs, dos_error::access_denied);
   if (handles_.size() >= max_open) return fail(regs, dos_error::too_many_open_files);
   const int fd =
       ::openat(dir_fd_, found->c_str(), modes[access] | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -269,6 +271,7 @@ void DosFiles::remove(Regs& regs, const std::string& path) {
   if (plain.error) return fail(regs, plain.error);
   const auto found = existing(plain.name);
   if (!found) return fail(regs, dos_error::file_not_found);
+  if (read_only_) return fail(regs, dos_error::access_denied);
   struct stat st;
   if (::fstatat(dir_fd_, found->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return fail(regs, error_for(errno));

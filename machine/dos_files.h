@@ -23,7 +23,9 @@ inline constexpr std::uintmax_t default_disk_space = std::uintmax_t{32} << 20;
 
 class DosFiles {
  public:
-  DosFiles(std::filesystem::path dir, char drive);
+  // `read_only`: nothing is created, written or deleted, as on a
+  // write-protected disk.
+  DosFiles(std::filesystem::path dir, char drive, bool read_only = false);
   ~DosFiles();
 
   // Faults that tests inject.
@@ -45,6 +47,7 @@ class DosFiles {
  private:
   std::filesystem::path dir_;
   char drive_;
+  bool read_only_;
   int dir_fd_;  // every name is opened relative to it, never followed out
   bool fail_creates_ = false;
   bool fail_writes_ = false;

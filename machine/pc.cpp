@@ -104,7 +104,7 @@ Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts)
     : options(std::move(opts)),
       video(memory(), options.mono, options.screen_attr),
       mouse(options.mouse),
-      files(options.dir, options.drive) {
+      files(options.dir, options.drive, options.read_only) {
   files.disk_space(options.disk_space);
   if (image.size() > max_image) {
     throw std::invalid_argument(

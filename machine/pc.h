@@ -25,6 +25,7 @@ struct PcOptions {
   bool mouse = true;                // a mouse driver answers INT 33h
   char drive = 'C';                 // the current drive, 'A' to 'Z'
   std::filesystem::path dir = ".";  // its current directory
+  bool read_only = false;           // the directory as a write-protected disk
   // What the files of that directory may grow by, as the disk's free space.
   std::uintmax_t disk_space = default_disk_space;
   std::uint8_t screen_attr = 0x07;  // attribute of the blank screen at start

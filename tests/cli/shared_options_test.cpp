@@ -25,13 +25,22 @@ SharedOptions parse(const std::vector<std::string>& args) {
 
 TEST(SharedOptions, Defaults) {
   SharedOptions options = parse({});
-  PcOptions pc = options.pc_options();
+  PcOptions pc = options.pc_options("COPY.COM");
   EXPECT_FALSE(pc.mono);
   EXPECT_TRUE(pc.mouse);
   EXPECT_EQ(pc.drive, 'C');
   EXPECT_EQ(pc.dir, ".");
   EXPECT_EQ(pc.disk_space, std::uintmax_t{32} << 20);
+  EXPECT_FALSE(pc.read_only);
   EXPECT_FALSE(options.printer_selected());
+}
+
+// The copy's own directory, wherever the user stands, unless --dir names one.
+TEST(SharedOptions, TheCopysDirectoryIsItsCurrentDirectory) {
+  EXPECT_EQ(parse({}).pc_options("../A/NOTES.COM").dir, "../A");
+  EXPECT_EQ(parse({}).pc_options("/srv/docs/NOTES.COM").dir, "/srv/docs");
+  EXPECT_EQ(parse({}).pc_options("NOTES.COM").dir, ".");
+  EXPECT_EQ(parse({"--dir", "/"}).pc_options("../A/NOTES.COM").dir, "/");
 }
 
 struct OptionCase {
@@ -49,32 +58,39 @@ TEST_P(SharedOption, SetsWhatItNames) {
 INSTANTIATE_TEST_SUITE_P(
     Options, SharedOption,
     ::testing::Values(
-        OptionCase{{"--mono"}, [](auto& o) { return o.pc_options().mono; }, "mono"},
-        OptionCase{{"--no-mouse"}, [](auto& o) { return !o.pc_options().mouse; }, "no mouse"},
+        OptionCase{{"--mono"}, [](auto& o) { return o.pc_options("COPY.COM").mono; }, "mono"},
+        OptionCase{
+            {"--no-mouse"}, [](auto& o) { return !o.pc_options("COPY.COM").mouse; }, "no mouse"},
         OptionCase{{"--no-mouse", "--mouse"},
-                   [](auto& o) { return o.pc_options().mouse; },
+                   [](auto& o) { return o.pc_options("COPY.COM").mouse; },
                    "the last mouse option wins"},
         OptionCase{{"--drive", "a"},
-                   [](auto& o) { return o.pc_options().drive == 'A'; },
+                   [](auto& o) { return o.pc_options("COPY.COM").drive == 'A'; },
                    "lower-case drive"},
+        OptionCase{{"--drive=Z"},
+                   [](auto& o) { return o.pc_options("COPY.COM").drive == 'Z'; },
+                   "drive with ="},
         OptionCase{
-            {"--drive=Z"}, [](auto& o) { return o.pc_options().drive == 'Z'; }, "drive with ="},
-        OptionCase{{"--dir", "/"}, [](auto& o) { return o.pc_options().dir == "/"; }, "dir"},
+            {"--dir", "/"}, [](auto& o) { return o.pc_options("COPY.COM").dir == "/"; }, "dir"},
+        OptionCase{{"--read-only"},
+                   [](auto& o) { return o.pc_options("COPY.COM").read_only; },
+                   "read-only"},
         OptionCase{{"--disk-space", "0"},
-                   [](auto& o) { return o.pc_options().disk_space == 0; },
+                   [](auto& o) { return o.pc_options("COPY.COM").disk_space == 0; },
                    "a full disk"},
         OptionCase{{"--disk-space=1500"},
-                   [](auto& o) { return o.pc_options().disk_space == 1500; },
+                   [](auto& o) { return o.pc_options("COPY.COM").disk_space == 1500; },
                    "disk space in bytes"},
         OptionCase{{"--disk-space", "64k"},
-                   [](auto& o) { return o.pc_options().disk_space == 64 * 1024; },
+                   [](auto& o) { return o.pc_options("COPY.COM").disk_space == 64 * 1024; },
                    "disk space in KiB"},
         OptionCase{{"--disk-space", "3M"},
-                   [](auto& o) { return o.pc_options().disk_space == 3 << 20; },
+                   [](auto& o) { return o.pc_options("COPY.COM").disk_space == 3 << 20; },
                    "disk space in MiB"},
-        OptionCase{{"--disk-space", "1024G"},
-                   [](auto& o) { return o.pc_options().disk_space == std::uintmax_t{1} << 40; },
-                   "the largest disk space"},
+        OptionCase{
+            {"--disk-space", "1024G"},
+            [](auto& o) { return o.pc_options("COPY.COM").disk_space == std::uintmax_t{1} << 40; },
+            "the largest disk space"},
         OptionCase{{"--printer", "out.prn"},
                    [](auto& o) { return o.printer_file == "out.prn" && o.printer_selected(); },
                    "printer file selects the printer"},
@@ -148,7 +164,7 @@ TEST(SharedOptions, SeparateValueIsNotAnOperand) {
 TEST(SharedOptions, DirIsPassedToThePc) {
   testing::TempDir dir;
   SharedOptions options = parse({"--dir", dir.path().string()});
-  EXPECT_EQ(options.pc_options().dir, dir.path());
+  EXPECT_EQ(options.pc_options("COPY.COM").dir, dir.path());
 }
 
 TEST(SplitBlanks, SplitsAtBlanksAndTabsWithoutQuoting) {

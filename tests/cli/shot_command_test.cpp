@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -68,6 +69,66 @@ TEST_F(ShotCommand, F2WritesTheTextIntoTheDirectory) {
   Outcome r = shot({copy, "--dir", dir.path().string(), "--keys", "F2 Enter"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(TempDir::read(dir / "TEST.TXT"), "Bonjour <tout> & \"le monde\"\r\nLigne deux\r\n");
+}
+
+// The user stands in another directory that holds a file of the copy's
+// name: without --dir the copy works in its own directory, as if the user
+// had changed to it.
+class ShotElsewhere : public ShotCommand {
+ protected:
+  ShotElsewhere() {
+    elsewhere.write("TEST.COM", "an unrelated file");
+    saved_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere.path());
+  }
+  ~ShotElsewhere() override { std::filesystem::current_path(saved_cwd); }
+  TempDir elsewhere;
+  std::filesystem::path saved_cwd;
+};
+
+TEST_F(ShotElsewhere, F2WritesBesideTheCopy) {
+  Outcome r = shot({copy, "--keys", "F2 Enter"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(TempDir::read(dir / "TEST.TXT"), "Bonjour <tout> & \"le monde\"\r\nLigne deux\r\n");
+  EXPECT_EQ(elsewhere.entries(), std::vector<std::string>{"TEST.COM"});
+}
+
+TEST_F(ShotElsewhere, F3SavesIntoTheCopyItself) {
+  const std::string before = TempDir::read(copy);
+  Outcome r = shot({copy, "--keys", "F7 F3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(TempDir::read(copy), before);
+  EXPECT_EQ(TempDir::read(elsewhere / "TEST.COM"), "an unrelated file");
+}
+
+TEST_F(ShotElsewhere, DirStillChoosesTheDirectory) {
+  Outcome r = shot({copy, "--dir", ".", "--keys", "F2 Enter"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(elsewhere / "TEST.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "TEST.TXT"));
+}
+
+TEST_F(ShotCommand, ReadOnlyChangesNoFileAndF2SaysSo) {
+  const std::string before = TempDir::read(copy);
+  Outcome r = shot({copy, "--read-only", "--keys", "F7 F3 F2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("ERREUR EN ECRITURE"), std::string::npos) << r.out;
+  EXPECT_EQ(TempDir::read(copy), before);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"TEST.COM"});
+}
+
+TEST_F(ShotCommand, AFailingPrintCommandIsReportedAndFailsTheShot) {
+  std::filesystem::path lpr =
+      dir.write("lpr",
+                "#!/bin/sh\ncat >/dev/null\necho 'lpr: Error - no default destination' >&2\n"
+                "exit 1\n");
+  chmod(lpr.c_str(), 0755);
+  Outcome r = shot({copy, "--print-command", lpr.string(), "--keys", "F4"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Bonjour"), std::string::npos) << "the screen is still written";
+  EXPECT_EQ(r.err, "mirald shot: the print command " + lpr.string() +
+                       " failed with the printer job: exited with status 1\n"
+                       "  lpr: Error - no default destination\n");
 }
 
 TEST_F(ShotCommand, WithoutAPrinterOptionThePrinterIsNotReady) {

@@ -557,5 +557,37 @@ TEST(DosFilesLifetime, RefusesADirectoryThatCannotBeOpened) {
   EXPECT_THROW(DosFiles(dir.path() / "absent", 'C'), std::system_error);
 }
 
+// A directory given read-only: reading as before, and every change answered
+// as on a write-protected disk, with nothing touched.
+TEST(DosFilesReadOnly, ReadsButChangesNothing) {
+  TempDir dir;
+  std::ofstream(dir.path() / "NOTES.COM", std::ios::binary) << "program";
+  DosFiles files{dir.path(), 'C', true};
+  std::vector<std::uint8_t> segment(0x10000);
+  const auto named = [&](std::uint16_t ax, std::string_view name) {
+    std::fill_n(segment.begin() + name_at, 256, 0);
+    std::copy(name.begin(), name.end(), segment.begin() + name_at);
+    Regs regs{ax, 0, 0, name_at, false};
+    files.interrupt(regs, segment);
+    return regs;
+  };
+  const Regs reading = named(0x3D00, "NOTES.COM");
+  EXPECT_FALSE(reading.carry);
+  for (const auto& [ax, name] : {std::pair{std::uint16_t{0x3C00}, "NOTES.TXT"},
+                                 {0x3C00, "NOTES.COM"},
+                                 {0x3D01, "NOTES.COM"},
+                                 {0x3D02, "NOTES.COM"},
+                                 {0x4100, "NOTES.COM"}}) {
+    const Regs r = named(ax, name);
+    EXPECT_TRUE(r.carry) << std::hex << ax << " " << name;
+    EXPECT_EQ(r.ax, dos_error::access_denied) << std::hex << ax << " " << name;
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"NOTES.COM"});
+  std::ifstream in(dir.path() / "NOTES.COM", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "program");
+}
+
 }  // namespace
 }  // namespace mirald::test
