@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/child_process.h"
-#include "bench/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirald::bench {
 
@@ -26,7 +26,7 @@ class DosboxDrive {
   Spawn spawn() const;
 
  private:
-  TempDir root_;
+  test::TempDir root_;
 };
 
 }  // namespace mirald::bench

@@ -8,7 +8,7 @@
 
 #include "bench/child_process.h"
 #include "bench/dosbox_drive.h"
-#include "bench/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirald::bench {
 namespace {
@@ -41,7 +41,7 @@ class RunnerCopy {
   }
 
  private:
-  TempDir dir_;
+  test::TempDir dir_;
 };
 
 Clock::time_point first_screen(ChildProcess& runner) {

@@ -7,7 +7,10 @@
 #include "cli/shot_args.h"
 #include "cli/usage_error.h"
 
-namespace mirald::cli {
+namespace mirald::test {
+
+using namespace mirald::cli;
+
 namespace {
 
 TEST(ShotArgs, Defaults) {
@@ -125,4 +128,4 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{{"A.COM", "--keys", "Esc"}, "unknown option '--keys'"}));
 
 }  // namespace
-}  // namespace mirald::cli
+}  // namespace mirald::test

@@ -4,15 +4,16 @@
 
 #include <string>
 
-#include "temp_dir.h"
 #include "tests/cli/made_copy.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::cli {
+namespace mirald::test {
+
+using namespace mirald::cli;
+
 namespace {
 
-using testing::TempDir;
-
-std::string made_copy() { return cli::made_copy("Bonjour\r\n"); }
+std::string made_copy() { return test::made_copy("Bonjour\r\n"); }
 
 TEST(LoadCopy, ReadsACopyWhole) {
   TempDir dir;
@@ -67,4 +68,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace mirald::cli
+}  // namespace mirald::test

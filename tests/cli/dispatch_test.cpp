@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
-namespace mirald::cli {
+namespace mirald::test {
 namespace {
-
-using testing::TempDir;
 
 struct Outcome {
   int status = -1;
@@ -131,4 +129,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace mirald::cli
+}  // namespace mirald::test

@@ -6,7 +6,7 @@
 
 #include "maker/copy_maker.h"
 
-namespace mirald::cli {
+namespace mirald::test {
 
 std::string made_copy(std::string_view text) {
   maker::CopyOptions options;
@@ -19,4 +19,4 @@ std::string made_copy(std::string_view text) {
   return {bytes.begin(), bytes.end()};
 }
 
-}  // namespace mirald::cli
+}  // namespace mirald::test

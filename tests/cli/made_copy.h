@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace mirald::cli {
+namespace mirald::test {
 
 std::string made_copy(std::string_view text);
 
-}  // namespace mirald::cli
+}  // namespace mirald::test

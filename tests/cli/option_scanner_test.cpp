@@ -7,7 +7,10 @@
 
 #include "cli/usage_error.h"
 
-namespace mirald::cli {
+namespace mirald::test {
+
+using namespace mirald::cli;
+
 namespace {
 
 // A table of one option of each kind that records what it was given.
@@ -101,4 +104,4 @@ TEST(SingleOperand, IsTheOneGiven) {
 }
 
 }  // namespace
-}  // namespace mirald::cli
+}  // namespace mirald::test

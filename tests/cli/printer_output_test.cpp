@@ -5,12 +5,13 @@
 
 #include <string>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::cli {
+namespace mirald::test {
+
+using namespace mirald::cli;
+
 namespace {
-
-using testing::TempDir;
 
 // Sends bytes as the program does, through INT 17h function 0.
 void print(Printer& printer, std::string_view bytes) {
@@ -163,4 +164,4 @@ TEST_F(PrinterOutputTest, ASuccessfulCommandReportsNothing) {
 }
 
 }  // namespace
-}  // namespace mirald::cli
+}  // namespace mirald::test

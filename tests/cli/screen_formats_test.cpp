@@ -10,7 +10,10 @@
 
 #include "terminal/screen_painter.h"
 
-namespace mirald::cli {
+namespace mirald::test {
+
+using namespace mirald::cli;
+
 namespace {
 
 std::size_t code_points(const std::string& utf8) {
@@ -240,4 +243,4 @@ INSTANTIATE_TEST_SUITE_P(Attributes, HtmlClasses,
                                            HtmlCase{0x88, 7, false, "<span class=\"f0 b0\">"}));
 
 }  // namespace
-}  // namespace mirald::cli
+}  // namespace mirald::test

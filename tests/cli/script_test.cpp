@@ -4,7 +4,10 @@
 
 #include <string>
 
-namespace mirald::cli {
+namespace mirald::test {
+
+using namespace mirald::cli;
+
 namespace {
 
 struct TokenCase {
@@ -83,4 +86,4 @@ TEST(ParseScript, ABadTokenAnywhereRefusesTheScript) {
 }
 
 }  // namespace
-}  // namespace mirald::cli
+}  // namespace mirald::test

@@ -9,9 +9,12 @@
 #include "cli/option_scanner.h"
 #include "cli/split_blanks.h"
 #include "cli/usage_error.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::cli {
+namespace mirald::test {
+
+using namespace mirald::cli;
+
 namespace {
 
 // Scans with the shared options alone, as a command adds them to its own.
@@ -162,7 +165,7 @@ TEST(SharedOptions, SeparateValueIsNotAnOperand) {
 }
 
 TEST(SharedOptions, DirIsPassedToThePc) {
-  testing::TempDir dir;
+  TempDir dir;
   SharedOptions options = parse({"--dir", dir.path().string()});
   EXPECT_EQ(options.pc_options("COPY.COM").dir, dir.path());
 }
@@ -173,4 +176,4 @@ TEST(SplitBlanks, SplitsAtBlanksAndTabsWithoutQuoting) {
 }
 
 }  // namespace
-}  // namespace mirald::cli
+}  // namespace mirald::test

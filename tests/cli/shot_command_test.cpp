@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "temp_dir.h"
 #include "tests/cli/made_copy.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::cli {
+namespace mirald::test {
+
+using namespace mirald::cli;
+
 namespace {
-
-using testing::TempDir;
 
 struct Outcome {
   int status;
@@ -214,4 +215,4 @@ TEST_F(ShotCommand, HelpGoesToStdout) {
 }
 
 }  // namespace
-}  // namespace mirald::cli
+}  // namespace mirald::test

@@ -6,7 +6,10 @@
 
 #include "cli/snapshot.h"
 
-namespace mirald::cli {
+namespace mirald::test {
+
+using namespace mirald::cli;
+
 namespace {
 
 // Polls DOS for a key, reads it through the BIOS, ends on 'q', and writes
@@ -188,4 +191,4 @@ TEST_F(ShotLoop, KeysGoToTheKeyboardBufferInOrder) {
 }
 
 }  // namespace
-}  // namespace mirald::cli
+}  // namespace mirald::test

@@ -11,7 +11,7 @@
 
 #include "tests/dos/subprocess.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 namespace {
 
 int status_of(int wait_status) {
@@ -71,4 +71,4 @@ std::optional<int> BackgroundProcess::wait_for(std::chrono::milliseconds limit) 
   return status_;
 }
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

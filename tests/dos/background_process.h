@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace mirald::dos_test {
+namespace mirald::test {
 
 class BackgroundProcess {
  public:
@@ -34,4 +34,4 @@ class BackgroundProcess {
   std::optional<int> status_;
 };
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

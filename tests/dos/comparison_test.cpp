@@ -8,7 +8,7 @@
 #include "tests/dos/screen_diff.h"
 #include "tests/dos/shot_session.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 namespace {
 
 Video::Screen blank_screen() {
@@ -183,4 +183,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

@@ -6,9 +6,9 @@
 #include "tests/dos/screen_diff.h"
 #include "tests/dos/shot_session.h"
 #include "tests/dos/subprocess.h"
-#include "tests/dos/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 namespace {
 
 std::string make_copy(const Scenario& scenario, const std::filesystem::path& mirald) {
@@ -77,4 +77,4 @@ Outcome run_scenario(const Scenario& scenario, const Tools& tools) {
   return outcome;
 }
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

@@ -10,7 +10,7 @@
 #include "tests/dos/dos_run.h"
 #include "tests/dos/dosbox_session.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 
 struct Scenario {
   std::string name;
@@ -45,4 +45,4 @@ Outcome run_scenario(const Scenario& scenario, const Tools& tools);
 // What differs between the two end states, empty when they agree.
 std::string compare_end_states(const EndState& dosbox, const EndState& shot);
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

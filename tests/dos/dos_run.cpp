@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace mirald::dos_test {
+namespace mirald::test {
 
 std::string read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -37,4 +37,4 @@ void write_drive(const std::string& dir, const DriveFiles& files) {
   }
 }
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

@@ -10,7 +10,7 @@
 
 #include "machine/video.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 
 // Files of the drive by DOS name in upper case, with their bytes.
 using DriveFiles = std::map<std::string, std::string>;
@@ -45,4 +45,4 @@ std::string read_bytes(const std::filesystem::path& path);
 DriveFiles read_drive(const std::string& dir);
 void write_drive(const std::string& dir, const DriveFiles& files);
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

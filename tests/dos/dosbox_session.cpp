@@ -9,11 +9,11 @@
 #include "machine/bios_keys.h"
 #include "tests/dos/background_process.h"
 #include "tests/dos/subprocess.h"
-#include "tests/dos/temp_dir.h"
 #include "tests/dos/x_display.h"
 #include "tests/dos/x_events.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 namespace {
 
 constexpr const char* stuffer_name = "KEYS.COM";
@@ -268,4 +268,4 @@ EndState run_in_dosbox(const DosRun& run, const DosHelpers& helpers) {
                            " within 5 s, twice:\n" + failure);
 }
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

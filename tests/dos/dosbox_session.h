@@ -13,7 +13,7 @@
 
 #include "tests/dos/dos_run.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 
 struct DosHelpers {
   std::filesystem::path key_stuffer;    // KEYS.COM
@@ -30,4 +30,4 @@ bool dosbox_installed();
 // helper) and std::runtime_error when DOSBox or the program does not finish.
 EndState run_in_dosbox(const DosRun& run, const DosHelpers& helpers);
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

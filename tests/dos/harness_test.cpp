@@ -8,7 +8,7 @@
 #include "tests/dos/dosbox_session.h"
 #include "tests/dos/tools_under_test.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 namespace {
 
 constexpr const char* show_name = "SHOWKEYS.COM";
@@ -137,4 +137,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

@@ -13,10 +13,10 @@
 #include "cli/shot.h"
 #include "machine/pc.h"
 #include "tests/dos/copy_scenario.h"
-#include "tests/dos/temp_dir.h"
 #include "tests/dos/tools_under_test.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 namespace {
 
 constexpr const char* show_name = "SHOWMICE.COM";
@@ -76,4 +76,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

@@ -20,7 +20,7 @@
 #include "tests/dos/scenario_texts.h"
 #include "tests/dos/tools_under_test.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 namespace {
 
 // What real DOS must show, checked on the DOSBox side as well, so that
@@ -135,4 +135,4 @@ INSTANTIATE_TEST_SUITE_P(Mouse, MouseScenarios, ::testing::ValuesIn(scenarios())
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

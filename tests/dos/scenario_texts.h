@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace mirald::dos_test {
+namespace mirald::test {
 
 // `count` lines "Ligne N : ...", 22 to a page.
 inline std::string numbered_lines(int count) {
@@ -17,4 +17,4 @@ inline std::string numbered_lines(int count) {
 inline const std::string long_text = numbered_lines(100);
 inline const std::string five_lines = "un\ndeux\ntrois\nquatre\ncinq\n";
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

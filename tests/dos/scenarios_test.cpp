@@ -9,7 +9,7 @@
 #include "tests/dos/scenario_texts.h"
 #include "tests/dos/tools_under_test.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 
 // Test names and failure messages show the scenario by its name.
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -220,4 +220,4 @@ TEST(ScenarioLimit, MoreKeysThanTheBufferHoldsAreRefused) {
 }
 
 }  // namespace
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

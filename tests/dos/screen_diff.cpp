@@ -4,7 +4,7 @@
 
 #include "machine/cp437.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 namespace {
 
 constexpr std::size_t listed_cells = 40;
@@ -63,4 +63,4 @@ std::string screen_diff(const Video::Screen& left, const Video::Screen& right,
   return out;
 }
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

@@ -6,7 +6,7 @@
 
 #include "machine/video.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 
 // Empty when the screens are equal. Otherwise every row as glyphs, left
 // then right, a line of '^' under each row that differs, and a list of the
@@ -14,4 +14,4 @@ namespace mirald::dos_test {
 std::string screen_diff(const Video::Screen& left, const Video::Screen& right,
                         const std::string& left_title, const std::string& right_title);
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "tests/dos/subprocess.h"
-#include "tests/dos/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 
 EndState parse_shot_json(const std::string& json) {
   const auto doc = nlohmann::json::parse(json);
@@ -56,4 +56,4 @@ EndState run_with_shot(const DosRun& run, const std::filesystem::path& mirald) {
   return state;
 }
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

@@ -6,7 +6,7 @@
 
 #include "tests/dos/dos_run.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 
 // Throws std::runtime_error when mirald fails or prints something that is
 // not a screen.
@@ -16,4 +16,4 @@ EndState run_with_shot(const DosRun& run, const std::filesystem::path& mirald);
 // so a cell holding character 0 comes back as a blank (0x20).
 EndState parse_shot_json(const std::string& json);
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace mirald::dos_test {
+namespace mirald::test {
 
 std::vector<std::string> merged_environment(const std::vector<std::string>& overrides) {
   std::vector<std::string> merged;
@@ -92,4 +92,4 @@ bool in_path(const std::string& name) {
   return false;
 }
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

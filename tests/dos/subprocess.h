@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace mirald::dos_test {
+namespace mirald::test {
 
 struct ProcessResult {
   int status = 0;      // exit code, or 128 + the signal that ended it
@@ -24,4 +24,4 @@ std::vector<char*> c_strings(std::vector<std::string>& strings);
 // True when `name` is an executable file in one of PATH's directories.
 bool in_path(const std::string& name);
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

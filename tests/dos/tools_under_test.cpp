@@ -4,7 +4,7 @@
 
 #include "tests/dos/x_display.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 const Tools& tools_under_test() {
   static const Tools tools{
       MIRALD_BINARY,
@@ -39,4 +39,4 @@ std::optional<std::string> copy_tools_missing() {
   return std::nullopt;
 }
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

@@ -7,7 +7,7 @@
 
 #include "tests/dos/copy_scenario.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 
 const Tools& tools_under_test();
 
@@ -23,4 +23,4 @@ std::optional<std::string> dosbox_missing();
 std::optional<std::string> x_tools_missing();
 std::optional<std::string> copy_tools_missing();
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

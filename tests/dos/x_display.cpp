@@ -8,7 +8,7 @@
 #include "tests/dos/dos_run.h"
 #include "tests/dos/subprocess.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 namespace {
 
 // Xvfb writes its display number and a line feed there once it accepts clients.
@@ -48,4 +48,4 @@ XDisplay::XDisplay(const std::filesystem::path& dir) {
   throw std::runtime_error("Xvfb gave no display number within 5 s");
 }
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

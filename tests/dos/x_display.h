@@ -10,7 +10,7 @@
 
 #include "tests/dos/background_process.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 
 // Xvfb and xdotool are both in PATH.
 bool x_tools_installed();
@@ -28,4 +28,4 @@ class XDisplay {
   std::string name_;
 };
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

@@ -5,7 +5,7 @@
 
 #include "cli/script.h"
 
-namespace mirald::dos_test {
+namespace mirald::test {
 namespace {
 
 // The pause between the press and the release of a click, as between events.
@@ -101,4 +101,4 @@ std::vector<std::string> xdotool_words(std::string_view token) {
   return std::visit(Visitor{token}, parsed);
 }
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mirald::dos_test {
+namespace mirald::test {
 
 // Throws std::invalid_argument for a token that is not one, or that X
 // cannot send (Ctrl-Break, a key with no X name here).
@@ -20,4 +20,4 @@ std::vector<std::string> xdotool_words(std::string_view token);
 // y 16 stops at y 8, inside the band without motion, as under shot.
 int move_pixels(int rows);
 
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

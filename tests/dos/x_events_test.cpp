@@ -7,7 +7,7 @@
 #include <cctype>
 #include <stdexcept>
 
-namespace mirald::dos_test {
+namespace mirald::test {
 namespace {
 
 struct Mapped {
@@ -66,4 +66,4 @@ TEST(UnsendableTokens, AreRefused) {
 }
 
 }  // namespace
-}  // namespace mirald::dos_test
+}  // namespace mirald::test

@@ -8,11 +8,11 @@
 #include "cli/commands.h"
 #include "maker/copy_reader.h"
 #include "tests/fuzz/fuzz_target.h"
-#include "tests/fuzz/scratch_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using mirald::robust::check;
+using mirald::test::check;
 
 enum class Verdict { not_a_copy, unsound, sound };
 
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
   const Verdict verdict = read_verdict(bytes);
 
-  static const mirald::robust::ScratchDir scratch;
+  static const mirald::test::TempDir scratch;
   const std::string file = (scratch.path() / "COPY.COM").string();
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int status = 0;
   std::string out, err;
   {
-    const mirald::robust::CapturedStreams captured;
+    const mirald::test::CapturedStreams captured;
     const std::vector<std::string> args{file};
     status = mirald::cli::info_command(args);
     out = captured.out();

@@ -19,12 +19,12 @@
 #include "maker/make_error.h"
 #include "tests/fuzz/fuzz_bytes.h"
 #include "tests/fuzz/fuzz_target.h"
-#include "tests/fuzz/scratch_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using mirald::robust::check;
+using mirald::test::check;
 
 std::vector<std::uint8_t> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -56,7 +56,7 @@ bool only_warnings(const std::string& err) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  mirald::robust::FuzzBytes in({data, size});
+  mirald::test::FuzzBytes in({data, size});
   const std::uint8_t flags = in.byte();
   const std::uint8_t more = in.byte();
   const auto name_bytes = in.bytes(more % 16);
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     args.push_back("--text-name=" + options.text_name);
   }
 
-  static const mirald::robust::ScratchDir scratch;
+  static const mirald::test::TempDir scratch;
   const fs::path text_file = scratch.path() / "text";
   const fs::path out_dir = scratch.path() / "out";
   const fs::path copy_file = out_dir / options.program_name;
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int status = 0;
   std::string err;
   {
-    const mirald::robust::CapturedStreams captured;
+    const mirald::test::CapturedStreams captured;
     status = mirald::cli::make_command(args);
     err = captured.err();
   }

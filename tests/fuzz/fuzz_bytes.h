@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace mirald::robust {
+namespace mirald::test {
 
 class FuzzBytes {
  public:
@@ -37,4 +37,4 @@ class FuzzBytes {
   std::span<const std::uint8_t> rest_;
 };
 
-}  // namespace mirald::robust
+}  // namespace mirald::test

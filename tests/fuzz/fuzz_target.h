@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
-namespace mirald::robust {
+namespace mirald::test {
 
 // A failed property is a finding: abort, never exit().
 inline void check(bool holds, const char* property, const std::string& detail = {}) {
@@ -44,4 +44,4 @@ class CapturedStreams {
   std::streambuf* err_;
 };
 
-}  // namespace mirald::robust
+}  // namespace mirald::test

@@ -12,10 +12,10 @@
 
 namespace {
 
-using mirald::robust::check;
 using mirald::terminal::InputEvent;
 using mirald::terminal::InputParser;
 using mirald::terminal::MouseEvent;
+using mirald::test::check;
 
 std::vector<InputEvent> in_slices(std::span<const std::uint8_t> stream, std::size_t slice) {
   InputParser parser;
@@ -33,7 +33,7 @@ std::vector<InputEvent> in_slices(std::span<const std::uint8_t> stream, std::siz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  mirald::robust::FuzzBytes in({data, size});
+  mirald::test::FuzzBytes in({data, size});
   const std::size_t slice = in.byte() % 7 + 2;
   const auto stream = in.rest();
 

@@ -15,7 +15,7 @@
 #include "machine/pc.h"
 #include "tests/fuzz/fuzz_bytes.h"
 #include "tests/fuzz/fuzz_target.h"
-#include "tests/fuzz/scratch_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ using mirald::Key;
 using mirald::Pc;
 using mirald::Printer;
 using mirald::Stop;
-using mirald::robust::check;
-using mirald::robust::FuzzBytes;
+using mirald::test::check;
+using mirald::test::FuzzBytes;
 
 // Small enough that an input runs in milliseconds, large enough for the
 // real program to draw its screen and write a short text.
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t image_size = in.word();
   const auto image = in.bytes(image_size);
 
-  static const mirald::robust::ScratchDir root;
+  static const mirald::test::TempDir root;
   const fs::path dir = root.path() / "run";
   fs::create_directory(dir);
   mirald::PcOptions options;

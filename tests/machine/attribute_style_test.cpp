@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mirald {
+namespace mirald::test {
 namespace {
 
 struct StyleCase {
@@ -53,4 +53,4 @@ INSTANTIATE_TEST_SUITE_P(Mono, CellStyleOf,
                                            StyleCase{0x4E, true, false, {15, 0, false, false}}));
 
 }  // namespace
-}  // namespace mirald
+}  // namespace mirald::test

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "machine/dos_names.h"
-#include "tests/machine/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {

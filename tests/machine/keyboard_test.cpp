@@ -4,7 +4,7 @@
 
 #include "machine/dos_console.h"
 
-namespace mirald {
+namespace mirald::test {
 namespace {
 
 constexpr Key ctrl_c{0x03, 0x2E};
@@ -107,4 +107,4 @@ TEST(DosConsole, BreaksEndBothCalls) {
 }
 
 }  // namespace
-}  // namespace mirald
+}  // namespace mirald::test

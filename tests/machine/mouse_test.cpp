@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace mirald {
+namespace mirald::test {
 namespace {
 
 Regs call(Mouse& mouse, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
@@ -156,4 +156,4 @@ TEST(Mouse, ShowAndHideChangeNothing) {
 }
 
 }  // namespace
-}  // namespace mirald
+}  // namespace mirald::test

@@ -8,7 +8,7 @@
 
 #include "machine/pc.h"
 #include "tests/machine/code16.h"
-#include "tests/machine/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mirald {
+namespace mirald::test {
 namespace {
 
 // AH after one INT 17h call.
@@ -101,4 +101,4 @@ TEST(Printer, UnknownFunctionsLeaveAxAlone) {
 }
 
 }  // namespace
-}  // namespace mirald
+}  // namespace mirald::test

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace mirald {
+namespace mirald::test {
 namespace {
 
 constexpr std::uint32_t page = 0xB8000;
@@ -183,4 +183,4 @@ TEST_F(VideoTest, UnknownFunctionsChangeNothing) {
 }
 
 }  // namespace
-}  // namespace mirald
+}  // namespace mirald::test

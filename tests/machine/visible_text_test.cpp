@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace mirald {
+namespace mirald::test {
 namespace {
 
 struct Shown {
@@ -56,4 +56,4 @@ TEST(VisibleChar, NamesControlsAndKeepsCharacters) {
 }
 
 }  // namespace
-}  // namespace mirald
+}  // namespace mirald::test

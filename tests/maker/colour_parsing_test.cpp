@@ -4,7 +4,10 @@
 
 #include "maker/make_error.h"
 
-namespace mirald::maker {
+namespace mirald::test {
+
+using namespace mirald::maker;
+
 namespace {
 
 struct Colour {
@@ -82,4 +85,4 @@ INSTANTIATE_TEST_SUITE_P(Settings, BadSettings,
                                          "0x4E000F400E", " F4E000F400E", "0F4E-00F400E"));
 
 }  // namespace
-}  // namespace mirald::maker
+}  // namespace mirald::test

@@ -9,14 +9,13 @@
 
 #include "maker/copy_reader.h"
 #include "maker/program_image.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::cli {
+namespace mirald::test {
+
+using namespace mirald::cli;
+
 namespace {
-
-using maker::test::file_bytes;
-using maker::test::TempDir;
-using maker::test::write_file;
 
 struct Outcome {
   int status;
@@ -432,4 +431,4 @@ TEST_F(Commands, InfoNeedsOneFile) {
 }
 
 }  // namespace
-}  // namespace mirald::cli
+}  // namespace mirald::test

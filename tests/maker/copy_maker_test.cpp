@@ -12,7 +12,10 @@
 #include "program/core/image_layout.h"
 #include "stand_in_program.h"
 
-namespace mirald::maker {
+namespace mirald::test {
+
+using namespace mirald::maker;
+
 namespace {
 
 std::span<const std::uint8_t> bytes_of(std::string_view s) {
@@ -267,4 +270,4 @@ TEST(TextRoomOfProgram, IsNoneForAnImageThatFillsTheSegment) {
 }
 
 }  // namespace
-}  // namespace mirald::maker
+}  // namespace mirald::test

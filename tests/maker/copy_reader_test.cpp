@@ -11,7 +11,10 @@
 #include "maker/copy_maker.h"
 #include "stand_in_program.h"
 
-namespace mirald::maker {
+namespace mirald::test {
+
+using namespace mirald::maker;
+
 namespace {
 
 using namespace std::string_literals;
@@ -243,4 +246,4 @@ TEST_F(ReadCopy, SurvivesRandomDamage) {
 }
 
 }  // namespace
-}  // namespace mirald::maker
+}  // namespace mirald::test

@@ -4,7 +4,10 @@
 
 #include "maker/make_error.h"
 
-namespace mirald::maker {
+namespace mirald::test {
+
+using namespace mirald::maker;
+
 namespace {
 
 struct Accepted {
@@ -86,4 +89,4 @@ INSTANTIATE_TEST_SUITE_P(Names, ProgramName,
                                          Program{"EXE.DOC", false}, Program{"A.CO", false}));
 
 }  // namespace
-}  // namespace mirald::maker
+}  // namespace mirald::test

@@ -9,7 +9,10 @@
 #include "program/core/image_layout.h"
 #include "stand_in_program.h"
 
-namespace mirald::maker {
+namespace mirald::test {
+
+using namespace mirald::maker;
+
 namespace {
 
 TEST(EmbeddedProgram, CarriesTheStoredSettings) {
@@ -81,4 +84,4 @@ INSTANTIATE_TEST_SUITE_P(Programs, RoundTrip, testing::Bool(),
                          [](const auto& info) { return info.param ? "Embedded" : "StandIn"; });
 
 }  // namespace
-}  // namespace mirald::maker
+}  // namespace mirald::test

@@ -5,7 +5,7 @@
 
 #include "program/core/image_layout.h"
 
-namespace mirald::maker::test {
+namespace mirald::test {
 namespace {
 
 void put_word(std::vector<std::uint8_t>& image, std::size_t offset, std::uint16_t value) {
@@ -44,4 +44,4 @@ std::vector<std::uint8_t> stand_in_program(std::size_t code_size, std::uint8_t f
   return image;
 }
 
-}  // namespace mirald::maker::test
+}  // namespace mirald::test

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace mirald::maker::test {
+namespace mirald::test {
 
 // `code_size` bytes of code from image offset 0x620, the last two CR LF.
 std::vector<std::uint8_t> stand_in_program(std::size_t code_size = 0x300, std::uint8_t fill = 0x90);
 
-}  // namespace mirald::maker::test
+}  // namespace mirald::test

@@ -10,7 +10,10 @@
 
 #include "machine/cp437.h"
 
-namespace mirald::maker {
+namespace mirald::test {
+
+using namespace mirald::maker;
+
 namespace {
 
 constexpr std::size_t unlimited = 1 << 20;
@@ -546,4 +549,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace mirald::maker
+}  // namespace mirald::test

@@ -9,7 +9,10 @@
 #include "machine/cp437.h"
 #include "maker/text_conversion.h"
 
-namespace mirald::maker {
+namespace mirald::test {
+
+using namespace mirald::maker;
+
 namespace {
 
 constexpr std::size_t unlimited = 1 << 20;
@@ -101,4 +104,4 @@ TEST(Utf8Text, ShowsControlBytesAsTheirGlyphsAndTurnsCrLfIntoLf) {
 }
 
 }  // namespace
-}  // namespace mirald::maker
+}  // namespace mirald::test

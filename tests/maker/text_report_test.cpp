@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::maker {
+namespace mirald::test {
+
+using namespace mirald::maker;
+
 namespace {
 
 using test::TempDir;
@@ -96,4 +99,4 @@ TEST(LongLineReport, NamesTheFirstFewThenCountsTheRest) {
 }
 
 }  // namespace
-}  // namespace mirald::maker
+}  // namespace mirald::test

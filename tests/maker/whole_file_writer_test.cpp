@@ -12,13 +12,13 @@
 #include <string>
 
 #include "maker/make_error.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::maker {
+namespace mirald::test {
+
+using namespace mirald::maker;
+
 namespace {
-
-using test::file_bytes;
-using test::TempDir;
 
 const std::vector<std::uint8_t> content = {'M', 'Z', 0, 1, 2, 0xFF};
 
@@ -139,4 +139,4 @@ TEST_F(WholeFileWriter, RemovesThePartialFileWhenTheDiskIsFull) {
 }
 
 }  // namespace
-}  // namespace mirald::maker
+}  // namespace mirald::test

@@ -32,10 +32,6 @@ bool error_shown(const CopyRun& run) {
   return window_row(run, 10) == error_line && run.attr(10, 30) == 0xCE;
 }
 
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 void make_read_only(const std::filesystem::path& file) {
   std::filesystem::permissions(file,
                                std::filesystem::perms::owner_write |

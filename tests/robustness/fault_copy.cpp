@@ -7,7 +7,7 @@
 #include "maker/copy_maker.h"
 #include "program/core/image_layout.h"
 
-namespace mirald::robust {
+namespace mirald::test {
 
 std::string numbered_lines(int count) {
   std::string text;
@@ -54,23 +54,4 @@ std::string screen_text(const Pc& pc) {
   return text;
 }
 
-void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> names_in(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-}  // namespace mirald::robust
+}  // namespace mirald::test

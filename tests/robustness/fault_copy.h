@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "machine/pc.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::robust {
+namespace mirald::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -35,9 +36,4 @@ std::unique_ptr<Pc> start(std::span<const std::uint8_t> image, const std::filesy
 // The 25 screen rows as text, code page 437 bytes as they are.
 std::string screen_text(const Pc& pc);
 
-void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-Bytes read_file(const std::filesystem::path& path);
-// The names in a directory, sorted.
-std::vector<std::string> names_in(const std::filesystem::path& dir);
-
-}  // namespace mirald::robust
+}  // namespace mirald::test

@@ -12,10 +12,10 @@
 #include "cli/shot.h"
 #include "machine/dos_names.h"
 #include "program/core/image_layout.h"
-#include "tests/fuzz/scratch_dir.h"
 #include "tests/robustness/fault_copy.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::robust {
+namespace mirald::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,10 +36,10 @@ class Hostile : public testing::Test {
     EXPECT_EQ(names_in(parent_.path()),
               (std::vector<std::string>{"OUT.COM", "OUT.TXT", "X.TXT", "dir"}));
     for (const char* name : {"OUT.TXT", "OUT.COM", "X.TXT"})
-      EXPECT_EQ(read_file(parent_.path() / name), bait) << name;
+      EXPECT_EQ(file_bytes(parent_.path() / name), bait) << name;
   }
 
-  ScratchDir parent_;
+  TempDir parent_;
   fs::path dir_ = parent_.path() / "dir";
 };
 
@@ -82,7 +82,7 @@ TEST_P(HostileProgramName, F3RewritesNothingAnywhere) {
   const auto result = cli::run_script(*pc, cli::parse_script("F5 F3 Down"));
   ASSERT_NE(result.outcome, cli::ShotResult::Outcome::crashed) << result.message;
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"T.COM"});
-  EXPECT_EQ(read_file(dir_ / "T.COM"), copy);
+  EXPECT_EQ(file_bytes(dir_ / "T.COM"), copy);
   expect_parent_untouched();
 }
 
@@ -176,4 +176,4 @@ TEST_F(Hostile, F2DoesNotWriteThroughALinkOutside) {
 }
 
 }  // namespace
-}  // namespace mirald::robust
+}  // namespace mirald::test

@@ -9,10 +9,10 @@
 #include "cli/script.h"
 #include "cli/shot.h"
 #include "machine/pc.h"
-#include "tests/fuzz/scratch_dir.h"
 #include "tests/robustness/fault_copy.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::robust {
+namespace mirald::test {
 namespace {
 
 // The peak resident size in kB since the last reset, from /proc.
@@ -26,7 +26,7 @@ long peak_kb() {
 bool reset_peak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
 
 TEST(PcMemory, APcAndItsTeardownStaySmall) {
-  ScratchDir dir;
+  TempDir dir;
   const Bytes copy = small_copy();
   if (!reset_peak() || peak_kb() < 0) GTEST_SKIP() << "no peak resident size to read here";
   const long before = peak_kb();
@@ -46,7 +46,7 @@ TEST(PcMemory, APcAndItsTeardownStaySmall) {
 // host (in its page bookkeeping, after some 15 s of this); the emulated PC
 // renews its engine long before, and the program runs on as it was.
 TEST(PcMemory, ACopyThatKeepsRewritingTheCodeItRunsStaysSmall) {
-  ScratchDir dir;
+  TempDir dir;
   // mov si, 1234h; mov di, 5678h; mov dx, 2
   // outer: mov cx, FFFFh
   // turn:  mov byte [turn + 4], 90h   (its own last byte)
@@ -75,4 +75,4 @@ TEST(PcMemory, ACopyThatKeepsRewritingTheCodeItRunsStaysSmall) {
 }
 
 }  // namespace
-}  // namespace mirald::robust
+}  // namespace mirald::test

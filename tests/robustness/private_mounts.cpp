@@ -1,20 +1,18 @@
 #include "tests/robustness/private_mounts.h"
 
-namespace mirald::robust {
+namespace mirald::test {
 
 bool private_mounts_available() {
   static const bool available =
-      dos_test::in_path("unshare") &&
-      in_private_mounts(
-          "d=$(mktemp -d) && mount -t tmpfs tmpfs \"$d\" && umount \"$d\" && "
-          "rmdir \"$d\"")
-              .status == 0;
+      in_path("unshare") && in_private_mounts(
+                                "d=$(mktemp -d) && mount -t tmpfs tmpfs \"$d\" && umount \"$d\" && "
+                                "rmdir \"$d\"")
+                                    .status == 0;
   return available;
 }
 
-dos_test::ProcessResult in_private_mounts(const std::string& script) {
-  return dos_test::run_process(
-      {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script});
+ProcessResult in_private_mounts(const std::string& script) {
+  return run_process({"unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script});
 }
 
 std::string mount_tmpfs(const std::string& dir, int kilobytes) {
@@ -29,4 +27,4 @@ std::string fill_leaving(const std::string& dir, int free_bytes) {
 
 std::string make_read_only(const std::string& dir) { return "mount -o remount,ro '" + dir + "'; "; }
 
-}  // namespace mirald::robust
+}  // namespace mirald::test

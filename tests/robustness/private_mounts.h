@@ -8,12 +8,12 @@
 
 #include "tests/dos/subprocess.h"
 
-namespace mirald::robust {
+namespace mirald::test {
 
 bool private_mounts_available();
 
 // Runs `script` with sh inside the namespace; output and status come back.
-dos_test::ProcessResult in_private_mounts(const std::string& script);
+ProcessResult in_private_mounts(const std::string& script);
 
 // Shell words for a tmpfs of `kilobytes` on `dir`, filled up to `free_bytes`
 // of free space, and for turning it read-only.
@@ -21,4 +21,4 @@ std::string mount_tmpfs(const std::string& dir, int kilobytes);
 std::string fill_leaving(const std::string& dir, int free_bytes);
 std::string make_read_only(const std::string& dir);
 
-}  // namespace mirald::robust
+}  // namespace mirald::test

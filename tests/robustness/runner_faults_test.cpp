@@ -14,16 +14,15 @@
 
 #include "program/core/image_layout.h"
 #include "tests/dos/subprocess.h"
-#include "tests/fuzz/scratch_dir.h"
 #include "tests/robustness/fault_copy.h"
+#include "tests/support/temp_dir.h"
 #include "tests/terminal/tmux_session.h"
 
-namespace mirald::robust {
+namespace mirald::test {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using terminal::TmuxSession;
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p);
@@ -45,7 +44,7 @@ void patch_handler(Bytes& copy, std::uint8_t scan, const Bytes& code) {
 class RunnerFault : public testing::Test {
  protected:
   void SetUp() override {
-    if (dos_test::run_process({"tmux", "-V"}).status != 0) GTEST_SKIP() << "tmux is not installed";
+    if (run_process({"tmux", "-V"}).status != 0) GTEST_SKIP() << "tmux is not installed";
   }
 
   // Runs `mirald COPY.COM` in an 80x25 pane; the shell around it records
@@ -81,7 +80,7 @@ class RunnerFault : public testing::Test {
     EXPECT_THAT(tmux_->text(), testing::HasSubstr("SHELL BEFORE"));
   }
 
-  ScratchDir dir_;
+  TempDir dir_;
   std::unique_ptr<TmuxSession> tmux_;
 };
 
@@ -195,4 +194,4 @@ INSTANTIATE_TEST_SUITE_P(Copies, CrashingCopy, testing::ValuesIn(crashes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace mirald::robust
+}  // namespace mirald::test

@@ -8,10 +8,10 @@
 
 #include "cli/shot.h"
 #include "tests/dos/subprocess.h"
-#include "tests/fuzz/scratch_dir.h"
 #include "tests/robustness/fault_copy.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::robust {
+namespace mirald::test {
 namespace {
 
 using testing::HasSubstr;
@@ -54,7 +54,7 @@ class BadCopy : public testing::TestWithParam<BadStart> {
     patch_start(bytes, GetParam().code);
     return bytes;
   }
-  ScratchDir dir_;
+  TempDir dir_;
 };
 
 class Looping : public BadCopy {};
@@ -69,7 +69,7 @@ TEST_P(Looping, IsStoppedByTheBudget) {
 
 TEST_P(Looping, ShotSaysSoAndFails) {
   write_file(dir_.path() / "LOOP.COM", copy());
-  const auto result = dos_test::run_process(
+  const auto result = run_process(
       {MIRALD_BINARY, "shot", (dir_.path() / "LOOP.COM").string(), "--budget", "200000"});
   EXPECT_EQ(result.status, 2);
   EXPECT_THAT(result.output, HasSubstr("LOOP.COM: the program ran 200000 blocks"));
@@ -82,8 +82,7 @@ class Crashing : public BadCopy {};
 
 TEST_P(Crashing, ShotSaysWhereAndFails) {
   write_file(dir_.path() / "CRASH.COM", copy());
-  const auto result =
-      dos_test::run_process({MIRALD_BINARY, "shot", (dir_.path() / "CRASH.COM").string()});
+  const auto result = run_process({MIRALD_BINARY, "shot", (dir_.path() / "CRASH.COM").string()});
   EXPECT_EQ(result.status, 2);
   EXPECT_THAT(result.output, HasSubstr("CRASH.COM: " + std::string(GetParam().message)));
 }
@@ -93,15 +92,14 @@ INSTANTIATE_TEST_SUITE_P(Copies, Crashing, testing::ValuesIn(crashing),
 
 // The default budget stops a stuck copy too, without --budget.
 TEST(Budget, DefaultStopsAStuckCopy) {
-  ScratchDir dir;
+  TempDir dir;
   Bytes bytes = small_copy();
   patch_start(bytes, looping[0].code);
   write_file(dir.path() / "LOOP.COM", bytes);
-  const auto result =
-      dos_test::run_process({MIRALD_BINARY, "shot", (dir.path() / "LOOP.COM").string()});
+  const auto result = run_process({MIRALD_BINARY, "shot", (dir.path() / "LOOP.COM").string()});
   EXPECT_EQ(result.status, 2);
   EXPECT_THAT(result.output, HasSubstr("ran 50000000 blocks without waiting for input"));
 }
 
 }  // namespace
-}  // namespace mirald::robust
+}  // namespace mirald::test

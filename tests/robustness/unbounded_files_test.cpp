@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "tests/dos/subprocess.h"
-#include "tests/fuzz/scratch_dir.h"
 #include "tests/robustness/fault_copy.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::robust {
+namespace mirald::test {
 namespace {
 
 using testing::HasSubstr;
@@ -31,13 +31,13 @@ std::ostream& operator<<(std::ostream& os, const EndlessInput& c) { return os <<
 class ReadsEndlessInput : public testing::TestWithParam<EndlessInput> {};
 
 TEST_P(ReadsEndlessInput, RefusesItClearly) {
-  ScratchDir dir;
+  TempDir dir;
   std::vector<std::string> argv{MIRALD_BINARY};
   for (std::string arg : GetParam().args) {
     if (arg == "OUT") arg = (dir.path() / "OUT.COM").string();
     argv.push_back(arg);
   }
-  const auto result = dos_test::run_process(argv);
+  const auto result = run_process(argv);
   EXPECT_EQ(result.status, 2) << result.output;
   EXPECT_THAT(result.output, HasSubstr(GetParam().message)) << result.output;
   EXPECT_THAT(result.output, Not(HasSubstr("bad_alloc")));
@@ -54,13 +54,13 @@ INSTANTIATE_TEST_SUITE_P(Commands, ReadsEndlessInput, testing::ValuesIn(endless_
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadsInput, AsLargeAsACopyCanBe) {
-  ScratchDir dir;
+  TempDir dir;
   write_file(dir.path() / "BIG.COM", Bytes(65281, 0x90));
   write_file(dir.path() / "FULL.COM", Bytes(65280, 0x90));
-  const auto big = dos_test::run_process({MIRALD_BINARY, "info", (dir.path() / "BIG.COM")});
+  const auto big = run_process({MIRALD_BINARY, "info", (dir.path() / "BIG.COM")});
   EXPECT_THAT(big.output, HasSubstr("larger than 65280 bytes")) << big.output;
   // One byte less is read whole, and refused for what it holds.
-  const auto full = dos_test::run_process({MIRALD_BINARY, "info", (dir.path() / "FULL.COM")});
+  const auto full = run_process({MIRALD_BINARY, "info", (dir.path() / "FULL.COM")});
   EXPECT_THAT(full.output, Not(HasSubstr("larger than"))) << full.output;
   EXPECT_THAT(full.output, HasSubstr("not a copy")) << full.output;
 }
@@ -77,7 +77,7 @@ std::ostream& operator<<(std::ostream& os, const OddOutput& c) { return os << c.
 class WritesOutput : public testing::TestWithParam<OddOutput> {};
 
 TEST_P(WritesOutput, OnlyWhereARegularFileIs) {
-  ScratchDir dir;
+  TempDir dir;
   const auto text = dir.path() / "T.TXT";
   write_file(text, Bytes{'a', '\r', '\n'});
   const auto out = dir.path() / "OUT.COM";
@@ -86,7 +86,7 @@ TEST_P(WritesOutput, OnlyWhereARegularFileIs) {
   if (kind.empty()) GTEST_SKIP() << "cannot make " << GetParam().name << " here";
   struct stat before;
   ASSERT_EQ(::lstat(out.c_str(), &before), 0);
-  const auto result = dos_test::run_process({MIRALD_BINARY, "make", text, "-o", out});
+  const auto result = run_process({MIRALD_BINARY, "make", text, "-o", out});
   EXPECT_EQ(result.status, 2) << result.output;
   EXPECT_THAT(result.output, HasSubstr("cannot write " + out.string() + ": it is " + kind +
                                        ", not a regular file"));
@@ -126,15 +126,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WritesOutput, testing::ValuesIn(odd_outputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WritesOutput, ReplacesARegularFile) {
-  ScratchDir dir;
+  TempDir dir;
   const auto text = dir.path() / "T.TXT";
   write_file(text, Bytes{'a', '\r', '\n'});
   write_file(dir.path() / "OUT.COM", Bytes{'o', 'l', 'd'});
-  const auto result =
-      dos_test::run_process({MIRALD_BINARY, "make", text, "-o", dir.path() / "OUT.COM"});
+  const auto result = run_process({MIRALD_BINARY, "make", text, "-o", dir.path() / "OUT.COM"});
   EXPECT_EQ(result.status, 0) << result.output;
-  EXPECT_GT(read_file(dir.path() / "OUT.COM").size(), 3u);
+  EXPECT_GT(file_bytes(dir.path() / "OUT.COM").size(), 3u);
 }
 
 }  // namespace
-}  // namespace mirald::robust
+}  // namespace mirald::test

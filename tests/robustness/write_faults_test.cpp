@@ -11,11 +11,11 @@
 #include "cli/script.h"
 #include "cli/shot.h"
 #include "program/core/image_layout.h"
-#include "tests/fuzz/scratch_dir.h"
 #include "tests/robustness/fault_copy.h"
 #include "tests/robustness/private_mounts.h"
+#include "tests/support/temp_dir.h"
 
-namespace mirald::robust {
+namespace mirald::test {
 namespace {
 
 using testing::HasSubstr;
@@ -33,7 +33,7 @@ std::ostream& operator<<(std::ostream& os, const InjectedFault& f) { return os <
 
 class F2Fault : public testing::TestWithParam<InjectedFault> {
  protected:
-  ScratchDir dir_;
+  TempDir dir_;
 };
 
 TEST_P(F2Fault, LeavesNoFileAndShowsTheErrorWindow) {
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(F3Fault, MissingProgramFileIsNotCreated) {
-  ScratchDir dir;
+  TempDir dir;
   const Bytes copy = small_copy();
   auto pc = start(copy, dir.path());
   const auto result = cli::run_script(*pc, cli::parse_script("F5 F3 Down"));
@@ -83,7 +83,7 @@ class RealFileSystem : public testing::Test {
   }
 
   // Runs `setup` then `command` in the namespace, and lists the disk.
-  dos_test::ProcessResult run(const std::string& setup, const std::string& command) {
+  ProcessResult run(const std::string& setup, const std::string& command) {
     return in_private_mounts(setup + command + "; echo \"STATUS=$?\"; echo LISTING; ls -A " +
                              quoted(disk_) + " 2>/dev/null; cmp -s " + quoted(disk_ / "T.COM") +
                              " " + quoted(scratch_.path() / "T.COM") + " && echo SAME_COPY");
@@ -95,7 +95,7 @@ class RealFileSystem : public testing::Test {
     return output.substr(output.find("LISTING\n") + 8);
   }
 
-  ScratchDir scratch_;
+  TempDir scratch_;
   std::filesystem::path disk_ = scratch_.path() / "disk";
   Bytes copy_;
 };
@@ -179,4 +179,4 @@ INSTANTIATE_TEST_SUITE_P(Faults, MakeOnDisk, testing::ValuesIn(make_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace mirald::robust
+}  // namespace mirald::test

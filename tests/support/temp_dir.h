@@ -1,8 +1,11 @@
 // A fresh directory under the system's temporary directory for one test or
-// benchmark run, removed with everything in it when the object goes.
+// benchmark run, removed with everything in it when the object goes, and
+// the whole files that tests write and check.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +31,13 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Throw std::runtime_error when the file cannot be written.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// Empty when the file cannot be read.
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path);
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& dir);
 
 }  // namespace mirald::test

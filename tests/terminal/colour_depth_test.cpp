@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace mirald::terminal {
+namespace mirald::test {
+
+using namespace mirald::terminal;
+
 namespace {
 
 struct DepthCase {
@@ -37,4 +40,4 @@ INSTANTIATE_TEST_SUITE_P(Terminals, ColourDepth, testing::ValuesIn(depth_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace mirald::terminal
+}  // namespace mirald::test

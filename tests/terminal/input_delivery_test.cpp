@@ -5,7 +5,10 @@
 #include <array>
 #include <vector>
 
-namespace mirald::terminal {
+namespace mirald::test {
+
+using namespace mirald::terminal;
+
 namespace {
 
 using Kind = MouseEvent::Kind;
@@ -161,4 +164,4 @@ TEST(InputDelivery, WithoutADriverTheMouseChangesNothing) {
 }
 
 }  // namespace
-}  // namespace mirald::terminal
+}  // namespace mirald::test

@@ -8,7 +8,9 @@
 
 #include "machine/bios_keys.h"
 
-namespace mirald::terminal {
+namespace mirald::test {
+
+using namespace mirald::terminal;
 
 void PrintTo(const InputEvent& e, std::ostream* os) {
   if (const auto* k = std::get_if<Key>(&e)) {
@@ -254,4 +256,4 @@ TEST(InputParser, ArbitraryBytesAreAllConsumedAndEndInGround) {
 }
 
 }  // namespace
-}  // namespace mirald::terminal
+}  // namespace mirald::test

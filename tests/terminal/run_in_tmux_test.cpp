@@ -13,7 +13,7 @@
 
 #include "tmux_session.h"
 
-namespace mirald::terminal {
+namespace mirald::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -443,4 +443,4 @@ TEST_F(RunInTmux, IdleCopySleeps) {
 }
 
 }  // namespace
-}  // namespace mirald::terminal
+}  // namespace mirald::test

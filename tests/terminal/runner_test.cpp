@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace mirald {
+namespace mirald::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -189,4 +189,4 @@ TEST(RunnerErrors, InputThatIsNotATerminal) {
 }
 
 }  // namespace
-}  // namespace mirald
+}  // namespace mirald::test

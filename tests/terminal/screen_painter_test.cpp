@@ -9,7 +9,10 @@
 #include "machine/cp437.h"
 #include "terminal_model.h"
 
-namespace mirald::terminal {
+namespace mirald::test {
+
+using namespace mirald::terminal;
+
 namespace {
 
 constexpr std::uint8_t text_attr = 0x0F;
@@ -318,4 +321,4 @@ TEST(ScreenPainter, LeavesEveryRowWhenTheCursorIsOffTheScreen) {
 }
 
 }  // namespace
-}  // namespace mirald::terminal
+}  // namespace mirald::test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mirald::terminal {
+namespace mirald::test {
 
 TerminalModel::TerminalModel(int rows, int columns)
     : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
@@ -71,4 +71,4 @@ void TerminalModel::put(char32_t c) {
     wrap_pending_ = true;
 }
 
-}  // namespace mirald::terminal
+}  // namespace mirald::test

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mirald::terminal {
+namespace mirald::test {
 
 class TerminalModel {
  public:
@@ -41,4 +41,4 @@ class TerminalModel {
   int written_ = 0;
 };
 
-}  // namespace mirald::terminal
+}  // namespace mirald::test

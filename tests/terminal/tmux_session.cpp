@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace mirald::terminal {
+namespace mirald::test {
 
 std::string output_of(const std::vector<std::string>& args, int* status) {
   int fds[2];
@@ -118,4 +118,4 @@ bool TmuxSession::wait_for(const std::string& needle, std::chrono::milliseconds 
                     limit);
 }
 
-}  // namespace mirald::terminal
+}  // namespace mirald::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace mirald::terminal {
+namespace mirald::test {
 
 // Runs a program with arguments (no shell) and gives its standard output.
 std::string output_of(const std::vector<std::string>& args, int* status = nullptr);
@@ -49,4 +49,4 @@ class TmuxSession {
   std::string socket_;
 };
 
-}  // namespace mirald::terminal
+}  // namespace mirald::test
