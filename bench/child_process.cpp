@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,28 @@ ChildProcess ChildProcess::in_terminal(const Spawn& spawn) {
   if (pid == 0) exec(spawn, argv);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   ChildProcess child(pid, fd);
+  child.started_ = before;
+  return child;
+}
+
+ChildProcess ChildProcess::on_socket(const Spawn& spawn) {
+  auto argv = argv_of(spawn);
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) throw last_error("cannot make a socket pair");
+  const Clock::time_point before = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) throw last_error("cannot start a program");
+  if (pid == 0) {
+    close(ends[0]);
+    dup2(ends[1], 0);
+    dup2(ends[1], 1);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 2);
+    exec(spawn, argv);
+  }
+  close(ends[1]);
+  fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+  ChildProcess child(pid, ends[0]);
   child.started_ = before;
   return child;
 }

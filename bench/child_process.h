@@ -1,6 +1,6 @@
 // A program that the benchmarks start and watch: in a pseudo-terminal of
-// 80 x 25, whose output is read with the time each byte came, or with its
-// output thrown away. Its CPU time and peak memory are read from /proc
+// 80 x 25 or on a socket, whose output is read with the time each byte
+// came, or with its output thrown away. Its CPU time and peak memory are read from /proc
 // while it runs. The destructor ends it if it is still running.
 #pragma once
 
@@ -34,6 +34,9 @@ struct Burst {
 class ChildProcess {
  public:
   static ChildProcess in_terminal(const Spawn& spawn);
+  // Its input and output one socket, read and typed into as a terminal is,
+  // for a program that is not to think it has a terminal.
+  static ChildProcess on_socket(const Spawn& spawn);
   static ChildProcess quiet(const Spawn& spawn);
   ~ChildProcess();
   ChildProcess(ChildProcess&& other) noexcept;

@@ -41,10 +41,11 @@ std::uint64_t CountedRun::turn_with(Key key) {
 }
 
 std::uint64_t CountedRun::run_to_wait() {
-  const std::uint64_t before = pc_->instructions();
+  const std::uint64_t before = pc_->instructions(), repeated = pc_->repetitions();
   for (int slice = 0; slice < slices_before_stuck; ++slice) {
     switch (pc_->run(slice_blocks)) {
       case Stop::waiting:
+        repetitions_ = pc_->repetitions() - repeated;
         return pc_->instructions() - before;
       case Stop::slice:
         continue;

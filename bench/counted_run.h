@@ -30,13 +30,17 @@ class CountedRun {
   // The turn that reads `key` and runs its command, then repaints.
   std::uint64_t turn_with(Key key);
 
+  // The REP repetitions of the last turn (or of the start-up), which the
+  // counts above leave out.
+  std::uint64_t repetitions() const { return repetitions_; }
+
   Pc& pc() { return *pc_; }
 
  private:
   std::uint64_t run_to_wait();
 
   std::unique_ptr<Pc> pc_;
-  std::uint64_t start_up_ = 0;
+  std::uint64_t start_up_ = 0, repetitions_ = 0;
 };
 
 }  // namespace mirald::bench

@@ -45,6 +45,7 @@ DosboxDrive::DosboxDrive(std::span<const std::uint8_t> copy,
   std::ofstream(drive / dos_copy_name, std::ios::binary)
       .write(reinterpret_cast<const char*>(copy.data()), static_cast<std::streamsize>(copy.size()));
   std::filesystem::copy_file(DOS_KEY_STUFFER, drive / stuffer_name);
+  std::filesystem::copy_file(DOS_IDLE_STOP, drive / dos_idle_name);
   // DOSBox's own defaults otherwise, cycles included: what a user runs.
   std::ofstream conf(root_.path() / "dosbox.conf");
   conf << "[sdl]\nfullscreen=false\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n";

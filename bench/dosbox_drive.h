@@ -1,6 +1,6 @@
 // DOSBox set up to run a copy headless: a temporary drive C holding the
-// copy and the key stuffer, and a configuration whose autoexec runs the
-// given commands, then leaves DOSBox.
+// copy, the key stuffer and the idle stopper, and a configuration whose
+// autoexec runs the given commands, then leaves DOSBox.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,8 @@
 namespace mirald::bench {
 
 constexpr const char* dos_copy_name = "BENCH.COM";
+// The idle stopper: ends the next program at its first wait for a key.
+constexpr const char* dos_idle_name = "IDLE.COM";
 
 bool dosbox_installed();
 

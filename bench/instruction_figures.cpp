@@ -22,18 +22,33 @@ constexpr std::size_t prepare_text_bytes = 60'000;
 constexpr std::size_t long_text_width = 78;
 constexpr int page_step = 22;
 
-std::uint64_t render_cost(CountedRun& run) {
-  RoutineCall call(run.pc().segment_memory());
-  return call.call(program_symbol("render_text").address);
+// Instructions, and REP repetitions apart.
+struct Counted {
+  std::uint64_t instructions = 0, repetitions = 0;
+  double both() const { return static_cast<double>(instructions + repetitions); }
+};
+
+std::string counted_text(Counted c) {
+  return std::to_string(c.instructions) +
+         (c.repetitions ? " + " + std::to_string(c.repetitions) + " REP repetitions" : "");
 }
+
+Counted render_counted(CountedRun& run) {
+  RoutineCall call(run.pc().segment_memory());
+  const std::uint64_t n = call.call(program_symbol("render_text").address);
+  return {n, call.repetitions()};
+}
+
+std::uint64_t render_cost(CountedRun& run) { return render_counted(run).instructions; }
 
 Figure render_figure(std::size_t width, bool with_target) {
   CountedRun run(bench_copy(lines_of(100, width), false), false);
-  const auto n = static_cast<double>(render_cost(run));
+  const Counted c = render_counted(run);
+  const double n = c.both();
   const auto bytes = static_cast<double>(bytes_read_per_page(width));
   Figure f{"render_text, page of " + std::to_string(width) + "-column lines",
-           fixed(n, 0) + " (" + fixed(n / bytes, 2) + " per byte read, " +
-               fixed(n / page_cells, 2) + " per cell)",
+           counted_text(c) + " (" + fixed(n / bytes, 2) + " per byte read, " +
+               fixed(n / page_cells, 2) + " per cell, repetitions included)",
            with_target ? "≤ " + fixed(renderer_target, 0) + " per byte" : "", Verdict::none};
   if (with_target) f.verdict = verdict_of(n / bytes <= renderer_target);
   return f;
@@ -116,7 +131,9 @@ Section instruction_figures() {
       "command's cost is the turn that reads its key less an idle turn; where the PC stops after "
       "the status call that found no key, the key is read one loop late, and that loop's "
       "render_text and 3 are taken out too.",
-      "A REP string instruction counts once per repetition, as the hook sees it.",
+      "A REP string instruction counts as one instruction; its further runs, one for each "
+      "element that CX counts, are counted apart as REP repetitions (and left out of the other "
+      "rows' counts).",
       "A page of lines of w characters and CR LF reads 22 (w + 2) bytes, and the 23rd line up to "
       "its 80th cell; it always writes 23 x 80 = 1840 cells.",
   };

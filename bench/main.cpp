@@ -10,6 +10,7 @@
 
 #include "bench/code_size_figures.h"
 #include "bench/instruction_figures.h"
+#include "bench/paired_figures.h"
 #include "bench/runner_figures.h"
 #include "bench/scale_figures.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     std::vector<Section> sections;
     sections.push_back(instruction_figures());
     sections.push_back(code_size_figures());
+    sections.push_back(paired_figures(runs));
     sections.push_back(runner_figures(runs, std::min(runs, 3)));
     sections.push_back(scale_figures(runs));
     if (markdown)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/instruction_count.h"
+
 namespace mirald::bench {
 namespace {
 
@@ -29,11 +31,12 @@ void check(uc_err err, const char* what) {
 struct RoutineCall::Impl {
   std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(memory_size);
   uc_engine* uc = nullptr;
-  std::uint64_t instructions = 0;
+  InstructionCount counted;
   bool interrupted = false;
 
-  static void on_code(uc_engine*, std::uint64_t, std::uint32_t, void* self) {
-    ++static_cast<Impl*>(self)->instructions;
+  static void on_code(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
+    auto* impl = static_cast<Impl*>(self);
+    impl->counted.executed(impl->memory.data() + address, address);
   }
   static void on_interrupt(uc_engine* uc, std::uint32_t, void* self) {
     static_cast<Impl*>(self)->interrupted = true;
@@ -71,7 +74,7 @@ std::uint64_t RoutineCall::call(std::uint16_t address) {
   const std::uint32_t return_address = return_ip;
   std::memcpy(segment().data() + stack_top, &return_address, sizeof return_address);
 
-  impl_->instructions = 0;
+  impl_->counted = {};
   impl_->interrupted = false;
   check(uc_emu_start(uc, segment_base + address, segment_base + return_ip, 0, instruction_limit),
         "the routine faulted");
@@ -79,8 +82,10 @@ std::uint64_t RoutineCall::call(std::uint16_t address) {
   uc_reg_read(uc, UC_X86_REG_EIP, &eip);
   if (impl_->interrupted) throw std::runtime_error("the routine called an interrupt");
   if (eip != return_ip) throw std::runtime_error("the routine did not return");
-  return impl_->instructions;
+  return impl_->counted.instructions();
 }
+
+std::uint64_t RoutineCall::repetitions() const { return impl_->counted.repetitions(); }
 
 std::span<std::uint8_t> RoutineCall::segment() {
   return std::span(impl_->memory.data() + segment_base, segment_size);

@@ -20,10 +20,14 @@ class RoutineCall {
   RoutineCall& operator=(const RoutineCall&) = delete;
 
   // Runs the near routine at `address` as the program's 32-bit CALL does
-  // and returns the instructions executed in the segment, its RET included.
+  // and returns the instructions executed in the segment, its RET included;
+  // REP repetitions apart.
   // Throws std::runtime_error when it faults, calls an interrupt or does
   // not return.
   std::uint64_t call(std::uint16_t address);
+
+  // The REP repetitions of the last call.
+  std::uint64_t repetitions() const;
 
   std::span<std::uint8_t> segment();
 

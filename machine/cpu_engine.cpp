@@ -292,6 +292,8 @@ std::uint8_t* CpuEngine::memory() const { return state_->memory.get(); }
 
 void CpuEngine::add_hook(int type, void* callback, void* user, std::uint64_t begin,
                          std::uint64_t end) {
+  // Code translated before the hook would not call it.
+  state_->drop(0, state_->size);
   State::Hook hook{type, callback, user, begin, end, 0};
   state_->add_hook(type, callback, user, begin, end, &hook.handle);
   state_->client_hooks.push_back(hook);

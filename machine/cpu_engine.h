@@ -41,8 +41,8 @@ class CpuEngine {
   uc_engine* get() const;
   std::uint8_t* memory() const;
 
-  // A hook of the PC's own, removed when the PC closes (which drops what
-  // was translated with it). Throws std::runtime_error.
+  // A hook of the PC's own, removed when the PC closes; adding it and
+  // removing it drop what was translated. Throws std::runtime_error.
   void add_hook(int type, void* callback, void* user, std::uint64_t begin, std::uint64_t end);
 
   // Before the CPU runs, and after the host has written into memory while

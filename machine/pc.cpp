@@ -12,6 +12,7 @@
 #include "machine/cpu_engine.h"
 #include "machine/dos_console.h"
 #include "machine/dos_names.h"
+#include "machine/instruction_count.h"
 #include "machine/service_call.h"
 
 namespace mirald {
@@ -70,7 +71,7 @@ struct Pc::Impl {
   std::uint64_t budget = 0;
   std::optional<std::chrono::steady_clock::time_point> deadline;
   std::uint64_t code_base = 0;  // CS * 16 as last read
-  std::uint64_t instructions = 0;
+  InstructionCount counted;
 
   Impl(std::span<const std::uint8_t> image, PcOptions opts);
 
@@ -366,8 +367,9 @@ void Pc::Impl::on_block(void* self, std::uint64_t address) {
     impl->stop(Reason::slice);
 }
 
-void Pc::Impl::on_code(uc_engine*, std::uint64_t, std::uint32_t, void* self) {
-  ++static_cast<Impl*>(self)->instructions;
+void Pc::Impl::on_code(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
+  auto* impl = static_cast<Impl*>(self);
+  impl->counted.executed(impl->memory() + address, address);
 }
 
 Pc::Pc(std::span<const std::uint8_t> image, PcOptions options)
@@ -447,6 +449,8 @@ std::span<std::uint8_t> Pc::segment_memory() {
 
 std::uint16_t Pc::segment() const { return program_segment; }
 
-std::uint64_t Pc::instructions() const { return impl_->instructions; }
+std::uint64_t Pc::instructions() const { return impl_->counted.instructions(); }
+
+std::uint64_t Pc::repetitions() const { return impl_->counted.repetitions(); }
 
 }  // namespace mirald

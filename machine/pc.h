@@ -73,6 +73,9 @@ class Pc {
   // Instructions executed inside the program's segment so far (only with
   // PcOptions::count_instructions).
   std::uint64_t instructions() const;
+  // The further runs of REP string instructions beyond their first, which
+  // instructions() leaves out: one for each element that CX counts.
+  std::uint64_t repetitions() const;
 
  private:
   struct Impl;

@@ -437,6 +437,39 @@ TEST_F(PcCode, ALaterPcRunsItsOwnCodeOnAFreshCpu) {
   }
 }
 
+TEST_F(PcCode, CountsTheSameInstructionsAfterAPcThatDidNotCount) {
+  Code code;
+  code.mov(R16::ax, 1).mov(R16::bx, 2).call_near(routine).exit();
+  with_routine(code, 0x1111);
+  const auto count = [&](bool counted) {
+    PcOptions o = options();
+    o.count_instructions = counted;
+    Pc pc(code.image(), o);
+    EXPECT_EQ(pc.run(1000), Stop::ended) << pc.crash_message();
+    return pc.instructions();
+  };
+  const std::uint64_t first = count(true);
+  count(false);
+  // mov, mov, call, mov, ret, mov, int
+  EXPECT_EQ(first, 7u);
+  EXPECT_EQ(count(true), first);
+}
+
+TEST_F(PcCode, CountsARepStringInstructionOnceAndItsRepetitionsApart) {
+  Code code;
+  code.mov(R16::cx, 5).mov(R16::di, results);
+  code.bytes({0xF3, 0xAA});  // rep stosb
+  code.bytes({0xF3, 0xAA});  // again, with CX = 0: runs once, repeats nothing
+  code.exit();
+  PcOptions o = options();
+  o.count_instructions = true;
+  Pc pc(code.image(), o);
+  ASSERT_EQ(pc.run(1000), Stop::ended) << pc.crash_message();
+  EXPECT_EQ(pc.instructions(), 6u);
+  // Unicorn runs the first one six times, the last to find CX at zero.
+  EXPECT_EQ(pc.repetitions(), 5u);
+}
+
 using PcRouting = PcHarness;
 
 TEST_F(PcRouting, AbsentVectorsAndUnknownFunctionsLeaveRegistersAlone) {
