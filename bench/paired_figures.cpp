@@ -10,8 +10,8 @@
 #include "bench/dosbox_drive.h"
 #include "bench/pairs.h"
 #include "bench/statistics.h"
-#include "bench/temp_dir.h"
 #include "bench/tmux_control.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirald::bench {
 namespace {
@@ -52,7 +52,7 @@ class BenchDir {
   const std::filesystem::path& path() const { return dir_.path(); }
 
  private:
-  TempDir dir_;
+  test::TempDir dir_;
 };
 
 Spawn runner_spawn(const BenchDir& dir) {
