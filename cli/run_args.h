@@ -1,10 +1,12 @@
 // The command line of `mirald run` (and of `mirald COPY.COM`).
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 
 #include "cli/shared_options.h"
+#include "terminal/rendition.h"
 
 namespace mirald::cli {
 
@@ -13,6 +15,8 @@ struct RunArgs {
   std::string copy;
   SharedOptions shared;
   bool bright_background = false;
+  bool mouse_motion = false;
+  std::optional<terminal::ColourDepth> colours;  // nothing: as the terminal says
 };
 
 extern const char* const run_usage;

@@ -34,6 +34,8 @@ int run_command(std::span<const std::string> args) {
   TerminalOptions terminal;
   terminal.mouse = run.shared.mouse;
   terminal.bright_background = run.bright_background;
+  terminal.mouse_motion = run.mouse_motion;
+  terminal.colours = run.colours;
   const int status = run_in_terminal(*pc, terminal, [&] { printer.hand_on(pc->printer()); });
   // Said once the terminal is the shell's again.
   if (printer.report_failures() && status == 0) return 1;

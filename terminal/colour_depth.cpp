@@ -8,34 +8,57 @@
 namespace mirald::terminal {
 namespace {
 
-// -1 when terminfo has no entry for `term`.
-int terminfo_colours(const std::string& term) {
+// The "colors" number of the terminfo entry of `term`: 0 when it has none,
+// nothing when there is no entry.
+std::optional<int> terminfo_colours(const std::string& term) {
   int error = 0;
   TERMINAL* saved = cur_term;
   if (setupterm(term.c_str(), -1, &error) != OK) {
     set_curterm(saved);
-    return -1;
+    return std::nullopt;
   }
   const int n = tigetnum("colors");
   del_curterm(set_curterm(saved));
-  return n;
+  return n > 0 ? n : 0;
+}
+
+bool names(const std::string& term, const char* part) {
+  return term.find(part) != std::string::npos;
 }
 
 }  // namespace
 
-int colour_count(const std::string& term, const std::string& colorterm) {
-  if (!colorterm.empty()) return 16;
-  if (term.empty()) return 8;
-  if (const int n = terminfo_colours(term); n >= 0) return n >= 16 ? 16 : 8;
-  for (const char* many : {"256color", "16color", "direct"})
-    if (term.find(many) != std::string::npos) return 16;
-  return 8;
+ColourDepth colour_depth(const std::string& term, const std::string& colorterm) {
+  if (term == "dumb") return ColourDepth::none;
+  if (colorterm == "truecolor" || colorterm == "24bit") return ColourDepth::truecolor;
+  if (!term.empty()) {
+    if (const auto n = terminfo_colours(term)) {
+      if (*n >= 1 << 24) return ColourDepth::truecolor;
+      if (*n >= 256) return ColourDepth::many;
+      if (*n >= 16 || (*n >= 8 && !colorterm.empty())) return ColourDepth::sixteen;
+      if (*n >= 8) return ColourDepth::eight;
+      return ColourDepth::none;
+    }
+    if (names(term, "direct")) return ColourDepth::truecolor;
+    if (names(term, "256color")) return ColourDepth::many;
+    if (names(term, "16color")) return ColourDepth::sixteen;
+  }
+  return colorterm.empty() ? ColourDepth::eight : ColourDepth::sixteen;
 }
 
-int colour_count_from_environment() {
+ColourDepth colour_depth_from_environment() {
   const char* term = std::getenv("TERM");
   const char* colorterm = std::getenv("COLORTERM");
-  return colour_count(term ? term : "", colorterm ? colorterm : "");
+  return colour_depth(term ? term : "", colorterm ? colorterm : "");
+}
+
+std::optional<std::optional<ColourDepth>> colour_depth_named(std::string_view name) {
+  if (name == "auto") return std::optional<ColourDepth>();
+  if (name == "none") return ColourDepth::none;
+  if (name == "16") return ColourDepth::sixteen;
+  if (name == "256") return ColourDepth::many;
+  if (name == "truecolor") return ColourDepth::truecolor;
+  return std::nullopt;
 }
 
 }  // namespace mirald::terminal

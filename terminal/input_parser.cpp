@@ -232,6 +232,9 @@ void InputParser::ground(std::uint8_t byte, std::vector<InputEvent>& out) {
     case 0x1C:
       out.push_back(QuitEvent{});
       return;
+    case 0x1A:
+      out.push_back(SuspendEvent{});
+      return;
     case 0x0A:
     case 0x0D:
       out.push_back(enter);

@@ -40,7 +40,12 @@ struct QuitEvent {
   bool operator==(const QuitEvent&) const = default;
 };
 
-using InputEvent = std::variant<Key, MouseEvent, BreakEvent, QuitEvent>;
+// Ctrl-Z: the user suspends the runner, as in less.
+struct SuspendEvent {
+  bool operator==(const SuspendEvent&) const = default;
+};
+
+using InputEvent = std::variant<Key, MouseEvent, BreakEvent, QuitEvent, SuspendEvent>;
 
 class InputParser {
  public:

@@ -1,5 +1,6 @@
 #include "terminal/runner.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -8,15 +9,18 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "machine/cp437.h"
 #include "terminal/colour_depth.h"
 #include "terminal/input_delivery.h"
 #include "terminal/input_parser.h"
 #include "terminal/screen_painter.h"
+#include "terminal/size_notice.h"
 #include "terminal/tty.h"
 
 namespace mirald {
@@ -34,6 +38,26 @@ constexpr std::uint64_t slice_blocks = 100'000;
 constexpr auto slice_time = std::chrono::milliseconds(20);
 // A lone ESC is the Esc key when nothing follows it within this time.
 constexpr auto escape_wait = std::chrono::milliseconds(50);
+// A copy that has not waited for input this long is said to be busy.
+constexpr auto busy_after = std::chrono::seconds(2);
+constexpr std::string_view busy_notice = " The copy is busy; Ctrl-\\ leaves ";
+
+// The glyphs of a row, without the blanks around them.
+std::string row_text(const Frame& f, int row) {
+  std::string out;
+  std::size_t blanks = 0;
+  for (int c = 0; c < Video::columns; ++c) {
+    const std::uint8_t ch = f.cells[static_cast<std::size_t>((row * Video::columns + c) * 2)];
+    if (ch == ' ' || ch == 0) {
+      ++blanks;
+      continue;
+    }
+    if (!out.empty()) out.append(blanks, ' ');
+    blanks = 0;
+    cp437::append_utf8(out, cp437::glyph(ch));
+  }
+  return out;
+}
 
 bool blank(const Frame& f) {
   for (std::size_t i = 0; i < f.cells.size(); i += 2)
@@ -46,8 +70,7 @@ class Session {
   Session(Pc& pc, terminal::Tty& tty, const TerminalOptions& options,
           const std::function<void()>& on_waiting)
       : pc_(pc), tty_(tty), on_waiting_(on_waiting) {
-    style_.depth = terminal::colour_count_from_environment() >= 16 ? terminal::ColourDepth::sixteen
-                                                                   : terminal::ColourDepth::eight;
+    style_.depth = options.colours.value_or(terminal::colour_depth_from_environment());
     style_.bright_background = options.bright_background;
   }
 
@@ -56,6 +79,8 @@ class Session {
  private:
   void check_size();
   void refresh();
+  void show_busy();
+  void suspend();
   // Reads what the terminal and the signals have, waiting up to
   // `timeout_ms` (-1: until something comes). An exit status when the
   // runner must end.
@@ -78,7 +103,12 @@ class Session {
   std::deque<InputEvent> queue_;
   std::optional<Frame> shown_;
   bool too_small_ = false;
+  // 1 on a terminal of 24 rows: the top bar goes into the title instead.
+  int first_row_ = 0;
+  std::optional<std::string> title_;
   Clock::time_point last_byte_;
+  Clock::time_point last_wait_ = Clock::now();
+  bool busy_ = false;
 };
 
 int Session::run() {
@@ -87,6 +117,14 @@ int Session::run() {
     while (too_small_)
       if (auto status = pump(escape_timeout())) return *status;
     const Stop stop = pc_.run(slice_blocks, slice_time);
+    if (stop == Stop::waiting) {
+      last_wait_ = Clock::now();
+      if (busy_) shown_.reset();
+      busy_ = false;
+    } else if (!busy_ && Clock::now() - last_wait_ >= busy_after) {
+      busy_ = true;
+      shown_.reset();
+    }
     refresh();
     switch (stop) {
       case Stop::ended:
@@ -113,7 +151,14 @@ bool Session::deliver_one() {
   while (!too_small_ && !queue_.empty()) {
     const InputEvent event = queue_.front();
     queue_.pop_front();
-    if (delivery_.deliver(event, pc_.keyboard(), pc_.mouse())) return true;
+    if (std::holds_alternative<terminal::SuspendEvent>(event)) {
+      suspend();
+      continue;
+    }
+    InputEvent shifted = event;
+    // The terminal's rows are the PC's from the first shown on.
+    if (auto* mouse = std::get_if<terminal::MouseEvent>(&shifted)) mouse->row += first_row_;
+    if (delivery_.deliver(shifted, pc_.keyboard(), pc_.mouse())) return true;
   }
   return false;
 }
@@ -141,12 +186,12 @@ std::optional<int> Session::pump(int timeout_ms) {
           check_size();
           break;
         case SIGTSTP:
-          tty_.restore();
-          raise(SIGSTOP);
-          [[fallthrough]];
+          suspend();
+          break;
         case SIGCONT:
+          // The shell had the terminal while we were stopped.
           tty_.enter();
-          shown_.reset();
+          title_.reset();
           check_size();
           break;
         default:
@@ -174,26 +219,49 @@ std::optional<int> Session::pump(int timeout_ms) {
   return std::nullopt;
 }
 
+void Session::suspend() {
+  tty_.suspend();
+  title_.reset();
+  check_size();
+  refresh();
+}
+
 void Session::check_size() {
   const auto size = tty_.size();
-  const bool small = size.rows < Video::rows || size.columns < Video::columns;
   shown_.reset();
-  too_small_ = small;
-  if (!small) return;
-  std::string message = "The terminal is " + std::to_string(size.columns) + "x" +
-                        std::to_string(size.rows) + "; mirald needs 80x25. Enlarge it, or " +
-                        "press Ctrl-\\ to quit.";
-  message.resize(std::min<std::size_t>(message.size(), static_cast<std::size_t>(size.columns)));
-  tty_.write("\x1b[0m\x1b[?25l\x1b[H\x1b[2J" + message);
+  too_small_ = size.rows < terminal::least_rows || size.columns < terminal::least_columns;
+  first_row_ = size.rows < Video::rows ? Video::rows - terminal::least_rows : 0;
+  if (!too_small_) return;
+  tty_.write("\x1b[0m\x1b[?25l\x1b[H\x1b[2J" + terminal::size_notice(size.columns, size.rows));
 }
 
 void Session::refresh() {
   if (too_small_) return;
   style_.mono = pc_.video().mode() == 7;
   const Frame frame = pc_.video().frame();
+  if (first_row_ > 0 && title_ != row_text(frame, 0)) {
+    title_ = row_text(frame, 0);
+    tty_.set_title(*title_);
+  }
   if (shown_ && *shown_ == frame) return;
-  tty_.write(terminal::paint(shown_ ? &*shown_ : nullptr, frame, style_));
+  std::string out = terminal::paint(shown_ ? &*shown_ : nullptr, frame, style_, first_row_);
   shown_ = frame;
+  tty_.write(out);
+  if (busy_) show_busy();
+}
+
+// Over the right end of the bottom row, drawn again after each change of
+// the screen until the copy waits again; the cursor stays where it was.
+void Session::show_busy() {
+  const int column = Video::columns - static_cast<int>(busy_notice.size());
+  const int row = Video::rows - first_row_;
+  tty_.write(
+      "\x1b"
+      "7\x1b[" +
+      std::to_string(row) + ";" + std::to_string(column + 1) + "H\x1b[0;7m" +
+      std::string(busy_notice) +
+      "\x1b[0m\x1b"
+      "8");
 }
 
 int Session::finish() {
@@ -208,14 +276,38 @@ int Session::finish() {
 
 int run_in_terminal(Pc& pc, const TerminalOptions& options,
                     const std::function<void()>& on_waiting) {
+  int input_fd = options.input_fd;
+  int output_fd = options.output_fd;
+  // Redirected, the screen goes to the terminal all the same, and nothing
+  // of it into the file or pipe.
+  int controlling = -1;
+  if (!isatty(input_fd) || !isatty(output_fd)) {
+    controlling = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (controlling < 0) {
+      std::fprintf(stderr,
+                   "mirald: the standard %s is not a terminal, and there is no terminal to "
+                   "draw on (/dev/tty: %s)\n",
+                   isatty(output_fd) ? "input" : "output", std::strerror(errno));
+      return 2;
+    }
+    if (!isatty(input_fd)) input_fd = controlling;
+    if (!isatty(output_fd)) output_fd = controlling;
+  }
+  const terminal::Tty::Mouse mouse = !options.mouse         ? terminal::Tty::Mouse::off
+                                     : options.mouse_motion ? terminal::Tty::Mouse::motion
+                                                            : terminal::Tty::Mouse::buttons;
   std::optional<terminal::Tty> tty;
   try {
-    tty.emplace(options.input_fd, options.output_fd, options.mouse);
+    tty.emplace(input_fd, output_fd, mouse);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mirald: %s\n", e.what());
+    if (controlling >= 0) close(controlling);
     return 2;
   }
-  return Session(pc, *tty, options, on_waiting).run();
+  const int status = Session(pc, *tty, options, on_waiting).run();
+  tty.reset();
+  if (controlling >= 0) close(controlling);
+  return status;
 }
 
 }  // namespace mirald

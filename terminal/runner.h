@@ -4,23 +4,30 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "machine/pc.h"
+#include "terminal/rendition.h"
 
 namespace mirald {
 
 struct TerminalOptions {
   bool mouse = true;               // report the terminal's mouse to the copy
+  bool mouse_motion = false;       // and motion with no button held, which scrolls
   bool bright_background = false;  // attribute bit 7 as a bright background
+  // Nothing: as many as TERM, COLORTERM and terminfo tell.
+  std::optional<terminal::ColourDepth> colours;
   int input_fd = 0;
   int output_fd = 1;
 };
 
 // Runs `pc` in the terminal. `on_waiting` is called each time the program
 // goes back to waiting for input (the printer job is handed on there).
-// Returns the process exit status: 0 when the copy ended or the user left,
-// 2 after a crash or a terminal error, with the message on stderr, and
-// 128 plus the signal's number after SIGTERM, SIGHUP, SIGINT or SIGQUIT.
+// When the input or output is not a terminal, the controlling terminal
+// (/dev/tty) stands in for it. Returns the process exit status: 0 when
+// the copy ended or the user left, 2 after a crash or a terminal error
+// (no terminal at all, say), with the message on stderr, and 128 plus the
+// signal's number after SIGTERM, SIGHUP, SIGINT or SIGQUIT.
 int run_in_terminal(Pc& pc, const TerminalOptions& options,
                     const std::function<void()>& on_waiting);
 

@@ -32,12 +32,15 @@ bool same_cell(const Frame& a, const Frame& b, int row, int column) {
 
 }  // namespace
 
-std::string paint(const Frame* before, const Frame& after, const PaintStyle& style) {
+std::string paint(const Frame* before, const Frame& after, const PaintStyle& style, int first_row) {
   std::string out;
   if (!before) out += "\x1b[0m\x1b[H\x1b[2J";
-  const bool was_shown = before && before->cursor_visible;
+  const auto cursor_shown = [first_row](const Frame& f) {
+    return f.cursor_visible && f.cursor.row >= first_row;
+  };
+  const bool was_shown = before && cursor_shown(*before);
   std::optional<std::uint8_t> attr;
-  for (int r = 0; r < Video::rows; ++r) {
+  for (int r = first_row; r < Video::rows; ++r) {
     int c = 0;
     while (c < Video::columns) {
       if (before && same_cell(*before, after, r, c)) {
@@ -49,16 +52,16 @@ std::string paint(const Frame* before, const Frame& after, const PaintStyle& sty
         ++last;
       // The cursor moves about while cells are written: out of sight.
       if (was_shown && out.empty()) out += "\x1b[?25l";
-      move_to(out, r, c);
+      move_to(out, r - first_row, c);
       cells(out, after, r, c, last, attr, style);
       c = last + 1;
     }
   }
   if (attr) out += "\x1b[0m";
   const bool wrote = !out.empty();
-  if (after.cursor_visible) {
+  if (cursor_shown(after)) {
     if (wrote || !was_shown || before->cursor != after.cursor)
-      move_to(out, after.cursor.row, after.cursor.column);
+      move_to(out, after.cursor.row - first_row, after.cursor.column);
     if (wrote || !was_shown) out += "\x1b[?25h";
   } else if (!before || was_shown) {
     out += "\x1b[?25l";

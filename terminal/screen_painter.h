@@ -17,7 +17,10 @@ using Frame = Video::Frame;
 // writing only the cells that differ. Without `before` the whole screen is
 // cleared and drawn. The terminal cursor ends where the PC's cursor is,
 // shown only while that lies on the screen; colours are reset at the end.
-std::string paint(const Frame* before, const Frame& after, const PaintStyle& style);
+// `first_row` is the PC row on the terminal's top row: 1 on a terminal of
+// 24 rows, which shows rows 1 to 24.
+std::string paint(const Frame* before, const Frame& after, const PaintStyle& style,
+                  int first_row = 0);
 
 // The screen as lines of text for the terminal's normal screen, from the
 // top row down to the cursor's row (all rows when the cursor is off the

@@ -20,6 +20,8 @@ void PrintTo(const InputEvent& e, std::ostream* os) {
         << ", row " << m->row << ", column " << m->column << "}";
   } else if (std::holds_alternative<BreakEvent>(e)) {
     *os << "Break";
+  } else if (std::holds_alternative<SuspendEvent>(e)) {
+    *os << "Suspend";
   } else {
     *os << "Quit";
   }
@@ -78,7 +80,7 @@ const Case cases[] = {
     {"backspace_bs", "\x08", {named("Backspace")}},
     {"ctrl_c", "\x03", {named("C-c")}},
     {"ctrl_a", "\x01", {Key{0x01, 0x1E}}},
-    {"ctrl_z", "\x1a", {Key{0x1A, 0x2C}}},
+    {"ctrl_z_suspends", "\x1a", {SuspendEvent{}}},
     {"ctrl_backslash_quits", "\x1c", {QuitEvent{}}},
     {"nul_is_break", std::string(1, '\0'), {BreakEvent{}}},
     // UTF-8 typed characters in their code page 437 form.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +22,9 @@ using namespace std::chrono_literals;
 
 constexpr int text_lines = 60;
 constexpr const char* bottom_bar = "ESC=Sortie F1=Aide";
+// 0x4E and 0x0F in a 256-colour terminal.
+const std::string bars_256 = "\x1b[38;5;227m\x1b[48;5;124m";
+const std::string text_256 = "\x1b[38;5;231m\x1b[48;5;16m";
 
 std::string line_text(int n) {
   return "Ligne " + std::to_string(n) + " du texte, \xc3\xa9t\xc3\xa9";
@@ -94,13 +98,17 @@ class RunInTmux : public testing::Test {
 
   // Starts `mirald T.COM ARGS` in a pane; the shell around it records the
   // terminal's modes before and after, and the exit status.
+  // `term` may carry more of the environment ("xterm COLORTERM=24bit"),
+  // `after` a redirection of the command. No core files are left.
   void start(const std::string& args = "", int columns = 80, int rows = 25,
-             const std::string& term = "xterm-256color") {
-    const std::string script = "stty -a > stty.before; printf 'SHELL BEFORE\\n'; TERM=" + term +
-                               " '" MIRALD_BINARY "' T.COM " + args +
-                               "; echo \"EXIT=$?\"; stty -a > stty.after; exec sleep 600";
+             const std::string& term = "xterm-256color", const std::string& after = "",
+             const std::string& copy = "T.COM") {
+    const std::string script =
+        "ulimit -c 0; stty -a > stty.before; printf 'SHELL BEFORE\\n'; TERM=" + term +
+        " '" MIRALD_BINARY "' " + copy + " " + args + after +
+        "; echo \"EXIT=$?\"; stty -a > stty.after; exec sleep 600";
     tmux_ = std::make_unique<TmuxSession>(dir_.path(), columns, rows, script);
-    if (columns >= 80 && rows >= 25) {
+    if (columns >= 80 && rows >= 24) {
       ASSERT_TRUE(tmux_->wait_for(bottom_bar)) << tmux_->text();
     }
   }
@@ -146,11 +154,11 @@ TEST_F(RunInTmux, ShowsTheFirstScreenInItsColours) {
   EXPECT_EQ(row(t, 23).rfind(line_text(23), 0), 0u) << t;
   EXPECT_EQ(row(t, 24).rfind(std::string(" ") + bottom_bar, 0), 0u) << t;
   const std::string c = tmux_->with_colours();
-  // Yellow on red bars, bright white on black text.
-  EXPECT_EQ(row(c, 0).rfind("\x1b[93m\x1b[41mT.TXT", 0), 0u) << row(c, 0);
-  EXPECT_NE(row(c, 24).find("\x1b[93m\x1b[41m"), std::string::npos) << row(c, 24);
+  // Yellow on red bars, bright white on black text, from the 256-colour
+  // palette's fixed entries nearest the adapter's colours.
+  EXPECT_EQ(row(c, 0).rfind(bars_256 + "T.TXT", 0), 0u) << row(c, 0);
+  EXPECT_NE(row(c, 24).find(bars_256), std::string::npos) << row(c, 24);
   EXPECT_EQ(tmux_->format("#{alternate_on}"), "1");
-  EXPECT_EQ(tmux_->format("#{mouse_any_flag}#{mouse_sgr_flag}"), "11");
   EXPECT_EQ(tmux_->format("#{cursor_flag}"), "0");
 }
 
@@ -207,7 +215,7 @@ TEST_F(RunInTmux, F5ChangesTheBarColours) {
   start();
   tmux_->keys({"F5"});
   EXPECT_TRUE(tmux_->wait_until([&](const std::string&) {
-    return row(tmux_->with_colours(), 0).rfind("\x1b[97m\x1b[40mT.TXT", 0) == 0;
+    return row(tmux_->with_colours(), 0).rfind(text_256 + "T.TXT", 0) == 0;
   })) << row(tmux_->with_colours(), 0);
 }
 
@@ -267,6 +275,18 @@ TEST_F(RunInTmux, LeftAndRightHeldTogetherEndTheCopy) {
   expect_ended_with("0");
 }
 
+TEST_F(RunInTmux, ByDefaultTheMouseReportsButtonsAndDragsButNotBareMotion) {
+  start();
+  EXPECT_EQ(tmux_->format("#{mouse_button_flag}#{mouse_all_flag}#{mouse_sgr_flag}"), "101");
+}
+
+TEST_F(RunInTmux, MouseMotionReportsBareMotionToo) {
+  start("--mouse-motion");
+  EXPECT_EQ(tmux_->format("#{mouse_all_flag}#{mouse_sgr_flag}"), "11");
+  tmux_->keys({"Escape"});
+  expect_ended_with("0");
+}
+
 TEST_F(RunInTmux, WithoutMouseTheTerminalsMouseIsLeftAlone) {
   start("--no-mouse");
   EXPECT_EQ(tmux_->format("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");
@@ -279,8 +299,32 @@ TEST_F(RunInTmux, MonoShowsTheMonochromeAttributes) {
   const std::string c = tmux_->with_colours();
   // Bars 0x4E and text 0x0F: intense, the adapter's white on black, as
   // `mirald shot --mono --format ansi` shows them.
-  EXPECT_EQ(row(c, 0).rfind("\x1b[97m\x1b[40mT.TXT", 0), 0u) << row(c, 0);
-  EXPECT_EQ(c.find("\x1b[41m"), std::string::npos);
+  EXPECT_EQ(row(c, 0).rfind(text_256 + "T.TXT", 0), 0u) << row(c, 0);
+  EXPECT_EQ(c.find("124m"), std::string::npos);
+}
+
+TEST_F(RunInTmux, TerminalWithoutColoursGetsTheMonochromeLooks) {
+  start("", 80, 25, "vt100");
+  const std::string c = tmux_->with_colours();
+  // The bars reversed and intense, the text intense, and no colour at all.
+  EXPECT_NE(row(c, 0).find("T.TXT"), std::string::npos) << row(c, 0);
+  EXPECT_NE(row(c, 0).find("7m"), std::string::npos) << row(c, 0);
+  EXPECT_NE(row(c, 1).find("1m"), std::string::npos) << row(c, 1);
+  const std::regex colour("\x1b\\[([0-9;]*;)?(3[0-8]|4[0-8]|9[0-7]|10[0-7])[;m]");
+  EXPECT_FALSE(std::regex_search(c, colour)) << c;
+}
+
+TEST_F(RunInTmux, TruecolorTerminalGetsTheAdaptersOwnColours) {
+  start("", 80, 25, "xterm-256color COLORTERM=truecolor");
+  const std::string c = tmux_->with_colours();
+  // Yellow #FFFF55 on red #AA0000, as --format html gives them.
+  EXPECT_EQ(row(c, 0).rfind("\x1b[38;2;255;255;85m\x1b[48;2;170;0;0mT.TXT", 0), 0u) << row(c, 0);
+}
+
+TEST_F(RunInTmux, ColoursOptionOverridesTheTerminal) {
+  start("--colours 16");
+  EXPECT_EQ(row(tmux_->with_colours(), 0).rfind("\x1b[93m\x1b[41mT.TXT", 0), 0u)
+      << row(tmux_->with_colours(), 0);
 }
 
 TEST_F(RunInTmux, EightColourTerminalGetsBoldForBright) {
@@ -292,17 +336,59 @@ TEST_F(RunInTmux, EightColourTerminalGetsBoldForBright) {
 
 TEST_F(RunInTmux, NarrowTerminalWaitsUntilItGrows) {
   start("", 79, 25);
-  ASSERT_TRUE(tmux_->wait_for("mirald needs 80x25")) << tmux_->text();
+  ASSERT_TRUE(tmux_->wait_for("mirald needs 80x24")) << tmux_->text();
   EXPECT_EQ(tmux_->text().find("Ligne"), std::string::npos);
   // Keys typed blind are not acted on.
   tmux_->keys({"NPage"});
   tmux_->resize(80, 25);
   ASSERT_TRUE(tmux_->wait_for(bottom_bar)) << tmux_->text();
   EXPECT_TRUE(row_becomes(1, line_text(1)));
-  tmux_->resize(80, 24);
-  EXPECT_TRUE(tmux_->wait_for("The terminal is 80x24")) << tmux_->text();
+  tmux_->resize(80, 23);
+  EXPECT_TRUE(tmux_->wait_for("This terminal is 80x23")) << tmux_->text();
   tmux_->resize(100, 30);
   EXPECT_TRUE(tmux_->wait_for(bottom_bar)) << tmux_->text();
+}
+
+// At 60 and 50 columns the notice is wrapped, whole, with the way out.
+class Narrow : public RunInTmux, public testing::WithParamInterface<int> {};
+
+TEST_P(Narrow, NoticeIsWrappedAndSaysHowToLeave) {
+  const int columns = GetParam();
+  start("", columns, 20);
+  ASSERT_TRUE(tmux_->wait_for("to leave.")) << tmux_->text();
+  const std::string t = tmux_->text();
+  EXPECT_NE(t.find("This terminal is " + std::to_string(columns) + "x20; mirald needs 80x24."),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("Ctrl-\\"), std::string::npos) << t;
+  tmux_->keys({"C-\\"});
+  expect_ended_with("0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, Narrow, testing::Values(60, 50));
+
+// 80 x 24: rows 1 to 24 of the PC on the terminal, and the top bar's name
+// in the title, given back at the end.
+TEST_F(RunInTmux, EightyByTwentyFourShowsTheTextAndBottomBarAndTitlesTheName) {
+  start("", 80, 24);
+  const std::string t = tmux_->text();
+  EXPECT_EQ(row(t, 0).rfind(line_text(1), 0), 0u) << t;
+  EXPECT_EQ(row(t, 22).rfind(line_text(23), 0), 0u) << t;
+  EXPECT_EQ(row(t, 23).rfind(std::string(" ") + bottom_bar, 0), 0u) << t;
+  EXPECT_TRUE(tmux_->wait_until([&](const std::string&) {
+    return tmux_->format("#{pane_title}") == "T.TXT";
+  })) << tmux_->format("#{pane_title}");
+  tmux_->keys({"NPage"});
+  EXPECT_TRUE(row_becomes(0, line_text(23))) << tmux_->text();
+  tmux_->keys({"F1"});
+  ASSERT_TRUE(tmux_->wait_for("AIDE")) << tmux_->text();
+  EXPECT_NE(tmux_->text().find("ESC             Sortie"), std::string::npos);
+  tmux_->keys({"Escape"});
+  ASSERT_TRUE(
+      tmux_->wait_until([](const std::string& t) { return t.find("AIDE") == std::string::npos; }));
+  tmux_->keys({"Escape"});
+  expect_ended_with("0");
+  EXPECT_NE(tmux_->format("#{pane_title}"), "T.TXT");
 }
 
 TEST_F(RunInTmux, F10LeavesTheLastScreen) {
@@ -375,10 +461,8 @@ TEST_P(Signals, RestoreTheTerminal) {
 }
 
 const SignalCase signal_cases[] = {
-    {"term", SIGTERM},
-    {"hup", SIGHUP},
-    {"int", SIGINT},
-    {"quit", SIGQUIT},
+    {"term", SIGTERM}, {"hup", SIGHUP}, {"int", SIGINT}, {"quit", SIGQUIT}, {"segv", SIGSEGV},
+    {"abrt", SIGABRT}, {"bus", SIGBUS}, {"fpe", SIGFPE}, {"ill", SIGILL},   {"pipe", SIGPIPE},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kill, Signals, testing::ValuesIn(signal_cases),
@@ -440,6 +524,141 @@ TEST_F(RunInTmux, IdleCopySleeps) {
   EXPECT_EQ(after.first, "S");
   // Blocked on the terminal: no more than a couple of clock ticks in a second.
   EXPECT_LE(after.second - before.second, 2);
+}
+
+// The copy in a directory of its own, the user in another that holds an
+// unrelated file of the same name.
+TEST_F(RunInTmux, F3AndF2WorkInTheCopysOwnDirectory) {
+  fs::create_directory(dir_.path() / "A");
+  fs::rename(dir_.path() / "T.COM", dir_.path() / "A" / "T.COM");
+  std::ofstream(dir_.path() / "T.COM") << "an unrelated file";
+  const std::string before = slurp(dir_.path() / "A" / "T.COM");
+  start("", 80, 25, "xterm-256color", "", "A/T.COM");
+  tmux_->keys({"F7"});
+  tmux_->keys({"F3"});
+  ASSERT_TRUE(tmux_->wait_until(
+      [&](const std::string&) { return slurp(dir_.path() / "A" / "T.COM") != before; }));
+  tmux_->keys({"F2"});
+  ASSERT_TRUE(tmux_->wait_until(
+      [&](const std::string&) { return fs::exists(dir_.path() / "A" / "T.TXT"); }));
+  tmux_->keys({"Space"});
+  ASSERT_TRUE(row_becomes(10, line_text(10))) << tmux_->text();
+  tmux_->keys({"Escape"});
+  expect_ended_with("0");
+  EXPECT_EQ(slurp(dir_.path() / "T.COM"), "an unrelated file");
+  EXPECT_FALSE(fs::exists(dir_.path() / "T.TXT"));
+}
+
+// A print command that talks and fails: nothing of it on the copy's
+// screen, its last lines and the failure after the run, and status 1.
+TEST_F(RunInTmux, AChattyFailingPrintCommandIsReportedAfterTheRun) {
+  std::ofstream(dir_.path() / "lpr")
+      << "#!/bin/sh\ncat >/dev/null\necho 'spooling the job'\n"
+         "echo 'lpr: Error - no default destination available.' >&2\nexit 1\n";
+  fs::permissions(dir_.path() / "lpr", fs::perms::owner_all);
+  start("--print-command ./lpr", 120);
+  tmux_->keys({"F4"});
+  std::this_thread::sleep_for(500ms);
+  tmux_->keys({"Down"});
+  ASSERT_TRUE(row_becomes(1, line_text(2))) << tmux_->text();
+  EXPECT_EQ(tmux_->text().find("lpr"), std::string::npos) << tmux_->text();
+  EXPECT_EQ(tmux_->text().find("spooling"), std::string::npos) << tmux_->text();
+  tmux_->keys({"Escape"});
+  expect_ended_with("1");
+  const std::string t = tmux_->text();
+  EXPECT_NE(t.find("mirald run: the print command ./lpr failed with the printer job: exited with "
+                   "status 1\n  spooling the job\n"
+                   "  lpr: Error - no default destination available.\nEXIT=1"),
+            std::string::npos)
+      << t;
+}
+
+// The copy is drawn on the terminal, never into the file or pipe.
+struct RedirectCase {
+  const char* name;
+  const char* after;
+  const char* status;
+};
+
+std::ostream& operator<<(std::ostream& os, const RedirectCase& c) { return os << c.name; }
+
+class Redirected : public RunInTmux, public testing::WithParamInterface<RedirectCase> {};
+
+TEST_P(Redirected, OutputStillDrawsOnTheTerminal) {
+  start("", 80, 25, "xterm-256color", GetParam().after);
+  tmux_->keys({"NPage"});
+  ASSERT_TRUE(row_becomes(1, line_text(23))) << tmux_->text();
+  tmux_->keys({"Escape"});
+  expect_ended_with(GetParam().status);
+  EXPECT_EQ(slurp(dir_.path() / "out.txt"), "");
+}
+
+const RedirectCase redirect_cases[] = {
+    {"into_a_file", " > out.txt", "0"},
+    {"into_a_pipe_that_closes", " | head -c 1 > out.txt", "0"},
+    {"input_from_a_file", " < /dev/null > out.txt", "0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, Redirected, testing::ValuesIn(redirect_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunInTmux, WithoutAnyTerminalTheRunnerRefuses) {
+  tmux_ =
+      std::make_unique<TmuxSession>(dir_.path(), 80, 25,
+                                    "setsid -w '" MIRALD_BINARY
+                                    "' T.COM > out.txt 2> err.txt < /dev/null; echo \"EXIT=$?\"; "
+                                    "exec sleep 600");
+  ASSERT_TRUE(tmux_->wait_for("EXIT=")) << tmux_->text();
+  EXPECT_NE(tmux_->text().find("EXIT=2"), std::string::npos) << tmux_->text();
+  EXPECT_EQ(slurp(dir_.path() / "out.txt"), "");
+  EXPECT_NE(slurp(dir_.path() / "err.txt").find("not a terminal"), std::string::npos)
+      << slurp(dir_.path() / "err.txt");
+}
+
+// Ctrl-Z in an interactive shell: the job stops with the terminal given
+// back, and fg draws the copy again where it was.
+TEST_F(RunInTmux, CtrlZSuspendsAndFgRepaints) {
+  tmux_ = std::make_unique<TmuxSession>(dir_.path(), 80, 25,
+                                        "PS1='$ ' exec bash --norc --noprofile -i");
+  ASSERT_TRUE(tmux_->wait_for("$")) << tmux_->text();
+  tmux_->keys({"stty -a > stty.before; TERM=xterm-256color '" MIRALD_BINARY "' T.COM", "Enter"});
+  ASSERT_TRUE(tmux_->wait_for(bottom_bar)) << tmux_->text();
+  tmux_->keys({"NPage"});
+  ASSERT_TRUE(row_becomes(1, line_text(23)));
+  tmux_->keys({"C-z"});
+  ASSERT_TRUE(tmux_->wait_for("Stopped")) << tmux_->text();
+  EXPECT_EQ(tmux_->format("#{alternate_on}#{mouse_button_flag}#{cursor_flag}"), "001");
+  tmux_->keys({"stty -a > stty.stopped", "Enter"});
+  ASSERT_TRUE(tmux_->wait_until(
+      [&](const std::string&) { return !slurp(dir_.path() / "stty.stopped").empty(); }));
+  EXPECT_EQ(slurp(dir_.path() / "stty.stopped"), slurp(dir_.path() / "stty.before"));
+  tmux_->keys({"fg", "Enter"});
+  ASSERT_TRUE(row_becomes(1, line_text(23))) << tmux_->text();
+  EXPECT_TRUE(tmux_->wait_until(
+      [&](const std::string&) { return tmux_->format("#{alternate_on}") == "1"; }));
+  tmux_->keys({"Escape"});
+  EXPECT_TRUE(tmux_->wait_until(
+      [&](const std::string&) { return tmux_->format("#{alternate_on}") == "0"; }));
+}
+
+// A copy that never waits for input: after two seconds the runner says so
+// on the screen's edge, with the way out.
+TEST_F(RunInTmux, ABusyCopyIsSaidToBeBusy) {
+  std::fstream copy(dir_.path() / "T.COM", std::ios::in | std::ios::out | std::ios::binary);
+  char jump[3];
+  copy.read(jump, 3);
+  const auto start_at = static_cast<std::streamoff>(
+      3 + static_cast<std::int16_t>(static_cast<std::uint8_t>(jump[1]) |
+                                    static_cast<std::uint8_t>(jump[2]) << 8));
+  copy.seekp(start_at);
+  copy.write("\xEB\xFE", 2);  // jmp $
+  copy.close();
+  tmux_ = std::make_unique<TmuxSession>(dir_.path(), 80, 25,
+                                        "TERM=xterm-256color '" MIRALD_BINARY
+                                        "' T.COM; echo \"EXIT=$?\"; exec sleep 600");
+  ASSERT_TRUE(tmux_->wait_for("The copy is busy; Ctrl-\\ leaves")) << tmux_->text();
+  tmux_->keys({"C-\\"});
+  ASSERT_TRUE(tmux_->wait_for("EXIT=0")) << tmux_->text();
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ class Runner : public testing::Test {
   void SetUp() override {
     for (const char* name : {"TERM", "COLORTERM"})
       if (const char* v = std::getenv(name)) saved_env_.emplace_back(name, v);
-    setenv("TERM", "xterm-256color", 1);
+    setenv("TERM", "xterm-16color", 1);
     unsetenv("COLORTERM");
   }
   void TearDown() override {
