@@ -19,7 +19,10 @@ std::vector<std::uint8_t> load_copy(const std::filesystem::path& file) {
   try {
     maker::read_copy(bytes);
   } catch (const maker::NotACopy& not_a_copy) {
-    throw CopyFileError(visible_text(file.string()) + ": not a copy: " + not_a_copy.what());
+    // Most often a text that the user meant to read: say how it becomes one.
+    throw CopyFileError(visible_text(file.string()) + ": not a copy: " + not_a_copy.what() +
+                        "; to make a copy of a text: mirald make " + visible_text(file.string()) +
+                        " -o NAME.COM");
   }
   return bytes;
 }

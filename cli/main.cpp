@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "program/core/image_layout.h"
 
 namespace {
 
@@ -17,7 +18,16 @@ constexpr const char* usage =
     "       mirald shot COPY.COM [options]           run a copy headless, print its screen\n"
     "       mirald [run] COPY.COM [options]          run a copy in the terminal\n"
     "       mirald help                              this summary\n"
+    "       mirald --version                         the version\n"
     "each command takes --help; see mirald(1).\n";
+
+// The version of the program that the copies carry, from its banner
+// ("MIRALD v 2.01 - ...").
+std::string_view version() {
+  std::string_view banner = mirald::image::banner;
+  banner.remove_prefix(banner.find("v ") + 2);
+  return banner.substr(0, banner.find(' '));
+}
 
 // `mirald COPY.COM` runs the copy: a first word that is a file, or looks
 // like a file name, is a copy rather than a command, and so is an option.
@@ -37,6 +47,10 @@ int dispatch(const std::vector<std::string>& args) {
   std::span<const std::string> rest = std::span(args).subspan(1);
   if (command == "--help" || command == "-h" || command == "help") {
     std::cout << usage;
+    return 0;
+  }
+  if (command == "--version" || command == "-V") {
+    std::cout << "mirald " << version() << '\n';
     return 0;
   }
   if (command == "make") return make_command(rest);

@@ -102,6 +102,9 @@ TEST(RunArgs, DefaultsAndOptions) {
   EXPECT_EQ(plain.copy, "COPY.COM");
   EXPECT_FALSE(plain.bright_background);
   EXPECT_TRUE(plain.shared.mouse);
+  EXPECT_FALSE(plain.mouse_motion);
+  EXPECT_EQ(plain.colours, std::nullopt);
+  EXPECT_FALSE(plain.shared.read_only);
 
   RunArgs run = parse_run_args(
       std::vector<std::string>{"--bright-background", "COPY.COM", "--mono", "--printer", "p"});
@@ -109,6 +112,29 @@ TEST(RunArgs, DefaultsAndOptions) {
   EXPECT_TRUE(run.shared.mono);
   EXPECT_TRUE(run.shared.printer_selected());
 }
+
+struct ColoursCase {
+  const char* value;
+  std::optional<terminal::ColourDepth> depth;
+};
+
+class RunColours : public ::testing::TestWithParam<ColoursCase> {};
+
+TEST_P(RunColours, NameTheDepth) {
+  RunArgs run = parse_run_args(std::vector<std::string>{
+      "COPY.COM", "--mouse-motion", "--read-only", std::string("--colours=") + GetParam().value});
+  EXPECT_EQ(run.colours, GetParam().depth);
+  EXPECT_TRUE(run.mouse_motion);
+  EXPECT_TRUE(run.shared.read_only);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RunColours,
+                         ::testing::Values(ColoursCase{"auto", std::nullopt},
+                                           ColoursCase{"none", terminal::ColourDepth::none},
+                                           ColoursCase{"16", terminal::ColourDepth::sixteen},
+                                           ColoursCase{"256", terminal::ColourDepth::many},
+                                           ColoursCase{"truecolor",
+                                                       terminal::ColourDepth::truecolor}));
 
 class RunArgsError : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -125,7 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
     Args, RunArgsError,
     ::testing::Values(ErrorCase{{}, "no copy named"},
                       ErrorCase{{"A.COM", "B.COM"}, "unexpected argument 'B.COM'"},
-                      ErrorCase{{"A.COM", "--keys", "Esc"}, "unknown option '--keys'"}));
+                      ErrorCase{{"A.COM", "--keys", "Esc"}, "unknown option '--keys'"},
+                      ErrorCase{{"A.COM", "--colours"}, "option '--colours' needs a value"},
+                      ErrorCase{{"A.COM", "--colours", "mono"},
+                                "unknown colour depth 'mono' (auto, none, 16, 256 or truecolor)"},
+                      ErrorCase{{"A.COM", "--mouse-motion=yes"},
+                                "option '--mouse-motion' takes no value"}));
 
 }  // namespace
 }  // namespace mirald::test
