@@ -54,7 +54,7 @@ DosboxDrive::DosboxDrive(std::span<const std::uint8_t> copy,
   conf << "exit\n";
 }
 
-Spawn DosboxDrive::spawn() const {
+test::Spawn DosboxDrive::spawn() const {
   return {{dosbox_path().string(), "-conf", (root_.path() / "dosbox.conf").string()},
           {"HOME=" + (root_.path() / "home").string(), "SDL_VIDEODRIVER=dummy",
            "SDL_AUDIODRIVER=dummy"},

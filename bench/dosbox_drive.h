@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::bench {
@@ -25,7 +25,7 @@ std::string stuff_key(const std::string& key_name);
 class DosboxDrive {
  public:
   DosboxDrive(std::span<const std::uint8_t> copy, const std::vector<std::string>& commands);
-  Spawn spawn() const;
+  test::Spawn spawn() const;
 
  private:
   test::TempDir root_;

@@ -5,15 +5,22 @@
 #include <stdexcept>
 
 #include "bench/bench_texts.h"
-#include "bench/child_process.h"
 #include "bench/counted_run.h"
 #include "bench/dosbox_drive.h"
 #include "bench/pairs.h"
 #include "bench/statistics.h"
 #include "bench/tmux_control.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::bench {
+
+using test::Burst;
+using test::ChildProcess;
+using test::Clock;
+using test::milliseconds;
+using test::Spawn;
+
 namespace {
 
 constexpr std::string_view bottom_bar = " ESC=Sortie F1=Aide";
@@ -137,7 +144,7 @@ std::vector<Figure> first_screen(const BenchDir& dir, int pairs) {
 }
 
 double quiet_run(const Spawn& spawn) {
-  ChildProcess child = ChildProcess::quiet(spawn);
+  ChildProcess child = ChildProcess::in_background(spawn);
   const auto end = child.wait_end(dosbox_limit);
   if (!end) throw std::runtime_error(spawn.argv[0] + " did not end");
   return seconds(*end - child.started());

@@ -6,11 +6,16 @@
 #include <stdexcept>
 #include <thread>
 
-#include "bench/child_process.h"
 #include "bench/dosbox_drive.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::bench {
+
+using test::ChildProcess;
+using test::Clock;
+using test::milliseconds;
+
 namespace {
 
 constexpr std::string_view bottom_bar = " ESC=Sortie F1=Aide";
@@ -58,7 +63,7 @@ double quit(ChildProcess& child) {
 }
 
 double dosbox_run_time(const DosboxDrive& drive) {
-  ChildProcess dosbox = ChildProcess::quiet(drive.spawn());
+  ChildProcess dosbox = ChildProcess::in_background(drive.spawn());
   const auto end = dosbox.wait_end(dosbox_limit);
   if (!end) throw std::runtime_error("DOSBox did not end");
   return seconds(*end - dosbox.started());
@@ -97,7 +102,7 @@ IdleRun idle_side_by_side(std::span<const std::uint8_t> copy, double idle_second
   std::optional<ChildProcess> dosbox;
   if (dosbox_installed()) {
     drive.emplace(copy, std::vector<std::string>{dos_copy_name});
-    dosbox.emplace(ChildProcess::quiet(drive->spawn()));
+    dosbox.emplace(ChildProcess::in_background(drive->spawn()));
   }
   const RunnerCopy file(copy);
   ChildProcess runner = file.start();

@@ -7,6 +7,12 @@
 #include <stdexcept>
 
 namespace mirald::bench {
+
+using test::ChildProcess;
+using test::Clock;
+using test::milliseconds;
+using test::Spawn;
+
 namespace {
 
 constexpr milliseconds start_limit{10'000};

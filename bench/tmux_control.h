@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace mirald::bench {
 
@@ -28,13 +28,13 @@ class TmuxControl {
   // Sends the tmux key `key` to the pane; seconds from the command sent to
   // the last byte of the pane's output before a pause of `quiet`. Throws
   // std::runtime_error when the pane shows nothing.
-  double key_to_output(int pane, const std::string& key, milliseconds quiet);
+  double key_to_output(int pane, const std::string& key, test::milliseconds quiet);
 
  private:
   void command(const std::string& line);
 
   std::string socket_;
-  ChildProcess control_;
+  test::ChildProcess control_;
   int panes_ = 1;
 };
 

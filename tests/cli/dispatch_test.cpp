@@ -1,49 +1,18 @@
 // The `mirald` executable itself: which command a command line reaches.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace mirald::test {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Outcome run_mirald(const std::vector<std::string>& args) {
-  TempDir dir;
-  const std::string out = (dir / "out").string(), err = (dir / "err").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0644);
-  std::vector<std::string> words = {MIRALD_PATH};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  Outcome outcome;
-  if (posix_spawn(&pid, MIRALD_PATH, &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  outcome.out = TempDir::read(out);
-  outcome.err = TempDir::read(err);
-  return outcome;
+ProcessResult run_mirald(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {MIRALD_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_process(argv, {}, Errors::apart);
 }
 
 struct DispatchCase {
@@ -58,16 +27,16 @@ class Dispatch : public ::testing::TestWithParam<DispatchCase> {};
 
 TEST_P(Dispatch, ReachesTheRightCommand) {
   const DispatchCase& c = GetParam();
-  Outcome r = run_mirald(c.args);
-  EXPECT_EQ(r.status, c.status) << r.err;
+  const ProcessResult r = run_mirald(c.args);
+  EXPECT_EQ(r.status, c.status) << r.errors;
   if (*c.out_start)
-    EXPECT_TRUE(r.out.starts_with(c.out_start)) << r.out;
+    EXPECT_TRUE(r.output.starts_with(c.out_start)) << r.output;
   else
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.output, "");
   if (*c.err_start)
-    EXPECT_TRUE(r.err.starts_with(c.err_start)) << r.err;
+    EXPECT_TRUE(r.errors.starts_with(c.err_start)) << r.errors;
   else
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.errors, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,7 +5,7 @@
 
 #include "tests/dos/screen_diff.h"
 #include "tests/dos/shot_session.h"
-#include "tests/dos/subprocess.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {

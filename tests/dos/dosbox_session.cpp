@@ -7,10 +7,9 @@
 #include <stdexcept>
 
 #include "machine/bios_keys.h"
-#include "tests/dos/background_process.h"
-#include "tests/dos/subprocess.h"
 #include "tests/dos/x_display.h"
 #include "tests/dos/x_events.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
@@ -172,7 +171,7 @@ EndState run_headless(const DosRun& run, const DosHelpers& helpers, const std::s
 }
 
 // False when DOSBox ends, or the limit passes, before `file` appears.
-bool appears_within(const std::filesystem::path& file, BackgroundProcess& dosbox,
+bool appears_within(const std::filesystem::path& file, ChildProcess& dosbox,
                     std::chrono::steady_clock::duration limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!std::filesystem::exists(file)) {
@@ -193,11 +192,12 @@ std::optional<EndState> try_under_x(const DosRun& run, const DosHelpers& helpers
   const XDisplay display(root.path());
   const auto log = root.path() / "dosbox.log";
   // Bounded like the headless runs, should the test itself be killed.
-  BackgroundProcess dosbox(
-      {"timeout", "-k", "5", std::to_string(3 * time_limit), "dosbox", "-conf", conf.string()},
-      {"HOME=" + (root.path() / "home").string(), "DISPLAY=" + display.name(),
-       "SDL_AUDIODRIVER=dummy"},
-      log);
+  ChildProcess dosbox =
+      ChildProcess::in_background({.argv = {"timeout", "-k", "5", std::to_string(3 * time_limit),
+                                            "dosbox", "-conf", conf.string()},
+                                   .env = {"HOME=" + (root.path() / "home").string(),
+                                           "DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy"}},
+                                  log);
   if (!appears_within(drive / ready_name, dosbox, ready_limit)) {
     failure = last_lines(read_bytes(log)) + "Xvfb on " + display.name() + ":\n" +
               last_lines(read_bytes(root.path() / "xvfb.log"));

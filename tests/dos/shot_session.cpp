@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "tests/dos/subprocess.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {

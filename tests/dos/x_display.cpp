@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "tests/dos/dos_run.h"
-#include "tests/dos/subprocess.h"
+#include "tests/support/child_process.h"
 
 namespace mirald::test {
 namespace {
@@ -28,11 +28,10 @@ bool x_tools_installed() { return in_path("Xvfb") && in_path("xdotool"); }
 
 XDisplay::XDisplay(const std::filesystem::path& dir) {
   const auto number_file = dir / "display";
-  server_ = std::make_unique<BackgroundProcess>(
-      std::vector<std::string>{"timeout", std::to_string(lifetime.count()), "Xvfb", "-displayfd",
-                               std::to_string(display_fd), "-nolisten", "tcp", "-nolisten", "unix",
-                               "-noreset"},
-      std::vector<std::string>{}, dir / "xvfb.log", display_fd, number_file);
+  server_.emplace(ChildProcess::in_background(
+      {.argv = {"timeout", std::to_string(lifetime.count()), "Xvfb", "-displayfd",
+                std::to_string(display_fd), "-nolisten", "tcp", "-nolisten", "unix", "-noreset"}},
+      dir / "xvfb.log", display_fd, number_file));
   const auto deadline = std::chrono::steady_clock::now() + start_limit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (server_->wait_for(std::chrono::milliseconds(0)))

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 
-#include "tests/dos/background_process.h"
+#include "tests/support/child_process.h"
 
 namespace mirald::test {
 
@@ -24,7 +24,7 @@ class XDisplay {
   const std::string& name() const { return name_; }
 
  private:
-  std::unique_ptr<BackgroundProcess> server_;
+  std::optional<ChildProcess> server_;
   std::string name_;
 };
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/dos/subprocess.h"
+#include "tests/support/child_process.h"
 
 namespace mirald::test {
 

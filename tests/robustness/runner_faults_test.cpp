@@ -13,8 +13,8 @@
 #include <string>
 
 #include "program/core/image_layout.h"
-#include "tests/dos/subprocess.h"
 #include "tests/robustness/fault_copy.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/terminal/tmux_session.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/dos/subprocess.h"
 #include "tests/robustness/fault_copy.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {

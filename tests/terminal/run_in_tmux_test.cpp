@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "tmux_session.h"
+#include "tests/terminal/tmux_session.h"
 
 namespace mirald::test {
 namespace {
@@ -66,9 +66,7 @@ class RunInTmux : public testing::Test {
       skip_reason_ = new std::string("mirald is not built yet (" MIRALD_BINARY ")");
       return;
     }
-    int status = 0;
-    output_of({"tmux", "-V"}, &status);
-    if (status != 0) {
+    if (!in_path("tmux") || run_process({"tmux", "-V"}).status != 0) {
       skip_reason_ = new std::string("tmux is not installed");
       return;
     }
@@ -76,9 +74,9 @@ class RunInTmux : public testing::Test {
     std::ofstream text(copy_dir_->path() / "T.TXT");
     for (int i = 1; i <= text_lines; ++i) text << line_text(i) << "\r\n";
     text.close();
-    output_of({MIRALD_BINARY, "make", (copy_dir_->path() / "T.TXT").string(), "-o",
-               (copy_dir_->path() / "T.COM").string()},
-              &status);
+    const int status = run_process({MIRALD_BINARY, "make", (copy_dir_->path() / "T.TXT").string(),
+                                    "-o", (copy_dir_->path() / "T.COM").string()})
+                           .status;
     if (status != 0 || !fs::exists(copy_dir_->path() / "T.COM"))
       skip_reason_ = new std::string("mirald make cannot make a copy yet");
   }

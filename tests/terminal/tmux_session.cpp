@@ -1,43 +1,10 @@
-#include "tmux_session.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/terminal/tmux_session.h"
 
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-extern char** environ;
-
 namespace mirald::test {
-
-std::string output_of(const std::vector<std::string>& args, int* status) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  char buffer[4096];
-  ssize_t n;
-  while (spawned == 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0)
-    out.append(buffer, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int wstatus = -1;
-  if (spawned == 0) waitpid(pid, &wstatus, 0);
-  if (status) *status = spawned == 0 && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  return out;
-}
 
 TmuxSession::TmuxSession(const std::filesystem::path& dir, int columns, int rows,
                          const std::string& shell_command)
@@ -52,7 +19,7 @@ TmuxSession::~TmuxSession() { tmux({"kill-server"}); }
 
 std::vector<std::string> TmuxSession::tmux(std::vector<std::string> args) const {
   args.insert(args.begin(), {"tmux", "-S", socket_, "-f", "/dev/null"});
-  std::istringstream lines(output_of(args));
+  std::istringstream lines(run_process(args, {}, Errors::apart).output);
   std::vector<std::string> out;
   for (std::string line; std::getline(lines, line);) out.push_back(line);
   return out;

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace mirald::test {
+#include "tests/support/child_process.h"
 
-// Runs a program with arguments (no shell) and gives its standard output.
-std::string output_of(const std::vector<std::string>& args, int* status = nullptr);
+namespace mirald::test {
 
 class TmuxSession {
  public:

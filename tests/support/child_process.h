@@ -1,7 +1,9 @@
-// A program that the benchmarks start and watch: in a pseudo-terminal of
+// Other programs that tests and benchmarks start: run to their end with
+// what they printed collected, or left running: in a pseudo-terminal of
 // 80 x 25 or on a socket, whose output is read with the time each byte
-// came, or with its output thrown away. Its CPU time and peak memory are read from /proc
-// while it runs. The destructor ends it if it is still running.
+// came, or in the background with their output in a file or thrown away. A running one's
+// CPU time and peak memory are read from /proc; the destructor ends it if
+// it still runs.
 #pragma once
 
 #include <sys/types.h>
@@ -13,16 +15,33 @@
 #include <string_view>
 #include <vector>
 
-namespace mirald::bench {
+namespace mirald::test {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 struct Spawn {
-  std::vector<std::string> argv;  // argv[0] is a path
-  std::vector<std::string> env;   // NAME=VALUE, set over the current environment
-  std::filesystem::path dir;      // its working directory
+  std::vector<std::string> argv = {};  // argv[0] is looked up in PATH unless it holds a '/'
+  std::vector<std::string> env = {};   // NAME=VALUE, added to or replacing this process's
+  std::filesystem::path dir = {};      // its working directory; empty for this process's
 };
+
+struct ProcessResult {
+  int status = 0;      // exit code, or 128 + the signal that ended it
+  std::string output;  // standard output, and standard error when merged
+  std::string errors;  // standard error when apart
+};
+
+enum class Errors { merged, apart };
+
+// Runs a program to its end with its input empty. Throws std::system_error
+// when it cannot be started.
+ProcessResult run_process(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& environment = {},
+                          Errors errors = Errors::merged);
+
+// True when `name` is an executable file in one of PATH's directories.
+bool in_path(const std::string& name);
 
 // What the program wrote in one go: the bytes, when the first and the last
 // of them came.
@@ -37,7 +56,12 @@ class ChildProcess {
   // Its input and output one socket, read and typed into as a terminal is,
   // for a program that is not to think it has a terminal.
   static ChildProcess on_socket(const Spawn& spawn);
-  static ChildProcess quiet(const Spawn& spawn);
+  // Standard output and error go to `log`, or nowhere when it is empty;
+  // `extra_fd`, when given, is opened in the child for writing on
+  // `extra_file` (for Xvfb -displayfd).
+  static ChildProcess in_background(const Spawn& spawn, const std::filesystem::path& log = {},
+                                    int extra_fd = -1,
+                                    const std::filesystem::path& extra_file = {});
   ~ChildProcess();
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;
@@ -63,7 +87,10 @@ class ChildProcess {
 
   // When the program ended, if it did within `limit`.
   std::optional<Clock::time_point> wait_end(milliseconds limit);
-  // Asks it to end, and kills it when it does not within a second.
+  // Its exit status (as ProcessResult::status), if it ended within `limit`.
+  std::optional<int> wait_for(milliseconds limit);
+  // Asks it to end (so that an X server removes its lock file), and kills
+  // it when it does not within a second.
   void stop();
 
  private:
@@ -72,10 +99,11 @@ class ChildProcess {
   bool reap(int options);
 
   pid_t pid_;
-  int terminal_fd_;  // -1 when the output is thrown away
+  int terminal_fd_;  // the terminal or the socket; -1 in the background
   bool reaped_ = false;
+  int status_ = 0;
   long lifetime_peak_kib_ = -1;
   Clock::time_point started_;
 };
 
-}  // namespace mirald::bench
+}  // namespace mirald::test
