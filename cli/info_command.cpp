@@ -1,5 +1,6 @@
-// `mirald info COPY.COM`: shows a copy's settings block, where its text lies
-// and whether it holds together.
+// `mirald info COPY.COM`: says what a copy is and whether it holds together;
+// with --fields, also its settings block field by field and where its
+// regions lie.
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -12,13 +13,14 @@
 #include "cli/option_scanner.h"
 #include "cli/usage_error.h"
 #include "machine/visible_text.h"
+#include "maker/colour_parsing.h"
 #include "maker/copy_reader.h"
 #include "program/core/image_layout.h"
 
 namespace mirald::cli {
 namespace {
 
-constexpr std::string_view usage = "usage: mirald info COPY.COM\n";
+constexpr std::string_view usage = "usage: mirald info COPY.COM [--fields]\n";
 
 std::string hex(std::size_t value, int digits) {
   char buf[24];
@@ -73,6 +75,37 @@ static_assert(std::ranges::all_of(image::settings_fields,
                                            field.size == image::path_size;
                                   }),
               "every settings field is a byte, a word or a path");
+
+std::string colours(std::uint8_t attr) {
+  return std::string(maker::colour_name(attr & 0x0F)) + " on " +
+         std::string(maker::colour_name(attr >> 4));
+}
+
+// What a person wants to know first: what the copy is called and holds,
+// how it looks and behaves, and whether it is sound.
+void summary(std::ostream& out, std::span<const std::uint8_t> copy,
+             const maker::CopyDescription& d) {
+  out << escaped(d.program_path.name, d.program_path.name.size()) << ": a copy of "
+      << escaped(d.text_path.name, d.text_path.name.size()) << ", " << d.size << " bytes\n";
+  if (d.text_start && *d.text_start + d.text_length <= copy.size()) {
+    const auto text = copy.subspan(*d.text_start, d.text_length);
+    std::size_t lines = static_cast<std::size_t>(std::ranges::count(text, '\n'));
+    if (!text.empty() && text.back() != '\n') ++lines;
+    out << "  text: " << d.text_length << " bytes in " << lines << (lines == 1 ? " line" : " lines")
+        << '\n';
+  } else {
+    out << "  text: not found\n";
+  }
+  out << "  colours: text " << colours(d.text_attr) << ", bars " << colours(d.bar_attr) << '\n';
+  out << "  mouse: " << (d.mouse_present ? "used when a driver answers" : "not used") << '\n';
+  out << "  pages: "
+      << (d.page_length ? std::to_string(d.page_length) + " lines each" : "no page breaks") << '\n';
+  if (d.sound()) {
+    out << "  sound\n";
+    return;
+  }
+  for (const std::string& fault : d.faults) out << "  fault: " << fault << '\n';
+}
 
 // `copy` holds at least the settings block, as read_copy made sure.
 void print(std::ostream& out, std::span<const std::uint8_t> copy, const maker::CopyDescription& d) {
@@ -137,8 +170,11 @@ void print(std::ostream& out, std::span<const std::uint8_t> copy, const maker::C
 
 int info_command(std::span<const std::string> args) {
   std::string path;
+  bool fields = false;
   try {
-    path = scan_options(args, {}).single_operand("no copy named");
+    const OptionTable table = {
+        {"--fields", {}, Option::Takes::nothing, [&](const std::string&) { fields = true; }}};
+    path = scan_options(args, table).single_operand("no copy named");
   } catch (const UsageError& e) {
     std::cerr << "mirald info: " << e.what() << '\n' << usage;
     return 2;
@@ -150,7 +186,11 @@ int info_command(std::span<const std::string> args) {
   try {
     const std::vector<std::uint8_t> copy = load_copy(path);
     const maker::CopyDescription d = maker::read_copy(copy);
-    print(std::cout, copy, d);
+    summary(std::cout, copy, d);
+    if (fields) {
+      std::cout << '\n';
+      print(std::cout, copy, d);
+    }
     if (!d.sound()) {
       std::cerr << "mirald info: " << visible_text(path)
                 << ": not a sound copy: " << d.faults.front() << '\n';

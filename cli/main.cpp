@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* usage =
     "usage: mirald make TEXT -o COPY.COM [options]   join the program with a text\n"
-    "       mirald info COPY.COM                     describe a copy\n"
+    "       mirald info COPY.COM [--fields]          describe a copy\n"
     "       mirald text COPY.COM [-o FILE]           give a copy's text back as UTF-8\n"
     "       mirald shot COPY.COM [options]           run a copy headless, print its screen\n"
     "       mirald [run] COPY.COM [options]          run a copy in the terminal\n"

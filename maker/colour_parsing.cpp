@@ -15,6 +15,12 @@ constexpr std::array<std::string_view, 16> colour_names = {
     "brown",    "lightgray",    "darkgray", "lightblue", "lightgreen", "lightcyan",
     "lightred", "lightmagenta", "yellow",   "white"};
 
+}  // namespace
+
+std::string_view colour_name(std::uint8_t colour) { return colour_names[colour & 0x0F]; }
+
+namespace {
+
 bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

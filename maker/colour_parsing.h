@@ -12,6 +12,9 @@ namespace mirald::maker {
 // 0 to 15, or a PC colour name (black ... white), in any case.
 std::uint8_t parse_colour(std::string_view text);
 
+// The name of PC colour 0 to 15, as parse_colour takes it.
+std::string_view colour_name(std::uint8_t colour);
+
 // "FG,BG" with the background at most `max_bg`. Throws MakeError.
 ColourPair parse_colour_pair(std::string_view text, std::uint8_t max_bg);
 

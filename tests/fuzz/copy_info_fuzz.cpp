@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string out, err;
   {
     const mirald::test::CapturedStreams captured;
-    const std::vector<std::string> args{file};
+    const std::vector<std::string> args{file, "--fields"};
     status = mirald::cli::info_command(args);
     out = captured.out();
     err = captured.err();

@@ -55,7 +55,7 @@ TEST_F(Commands, MakeWritesACopyThatInfoCallsSound) {
   EXPECT_EQ(d.text_start, program_image.size());
   EXPECT_EQ(d.text_length, 24);
 
-  const Outcome shown = info({path("guide.com")});
+  const Outcome shown = info({path("guide.com"), "--fields"});
   EXPECT_EQ(shown.status, 0) << shown.err;
   for (const char* expected :
        {"text_attr: 0x0F (15)\n", "bar_attr: 0x4E (78)\n", "bar_bg: 0x40 (64)\n",
@@ -69,6 +69,27 @@ TEST_F(Commands, MakeWritesACopyThatInfoCallsSound) {
   char line[64];
   std::snprintf(line, sizeof line, "text_start: 0x%04zX (memory 0x%04zX)\n", start, start + 0x100);
   EXPECT_NE(shown.out.find(line), std::string::npos) << shown.out;
+}
+
+// Without --fields, a summary for people, and nothing of the field dump.
+TEST_F(Commands, InfoStartsWithASummary) {
+  write_file(dir / "guide.txt", "Bonjour\nÉté à bientôt\n");
+  ASSERT_EQ(make({path("guide.txt"), "-o", path("guide.com"), "--page-length", "0", "--no-mouse",
+                  "--bar-colours", "white,blue"})
+                .status,
+            0);
+  const Outcome shown = info({path("guide.com")});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, "GUIDE.COM: a copy of GUIDE.TXT, " +
+                           std::to_string(file_bytes(dir / "guide.com").size()) +
+                           " bytes\n"
+                           "  text: 24 bytes in 2 lines\n"
+                           "  colours: text white on black, bars white on blue\n"
+                           "  mouse: not used\n"
+                           "  pages: no page breaks\n"
+                           "  sound\n");
+  const Outcome all = info({path("guide.com"), "--fields"});
+  EXPECT_TRUE(all.out.starts_with(shown.out + "\nsize: ")) << all.out;
 }
 
 TEST_F(Commands, MakeFillsTheSettingsFromItsOptions) {
@@ -399,8 +420,9 @@ TEST_F(Commands, InfoTellsWhatIsWrongWithAnUnsoundCopy) {
   auto bytes = file_bytes(dir / "A.COM");
   bytes[0x2F] = 4;
   write_file(dir / "A.COM", std::string(bytes.begin(), bytes.end()));
-  const Outcome shown = info({path("A.COM")});
+  const Outcome shown = info({path("A.COM"), "--fields"});
   EXPECT_EQ(shown.status, 2);
+  EXPECT_NE(shown.out.find("  fault: "), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("sound: no\n  "), std::string::npos) << shown.out;
   EXPECT_NE(shown.err.find("not a sound copy: "), std::string::npos) << shown.err;
 }
@@ -412,7 +434,7 @@ TEST_F(Commands, InfoShowsOddNameBytesEscaped) {
   bytes[0x0D + 3] = 0x1B;
   bytes[0x0D + 16] = 0xFF;
   write_file(dir / "A.COM", std::string(bytes.begin(), bytes.end()));
-  const Outcome shown = info({path("A.COM")});
+  const Outcome shown = info({path("A.COM"), "--fields"});
   EXPECT_EQ(shown.status, 2);
   EXPECT_NE(shown.out.find("text_path: \" :A\\x1B.TXT\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
                            "\\xFF\" + 0 NUL\n"),
