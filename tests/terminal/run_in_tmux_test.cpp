@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/temp_dir.h"
 #include "tests/terminal/tmux_session.h"
 
 namespace mirald::test {
@@ -37,27 +38,6 @@ std::string row(const std::string& screen, int r) {
   }
   return line;
 }
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "mirald-terminal-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 class RunInTmux : public testing::Test {
  protected:
@@ -122,9 +102,11 @@ class RunInTmux : public testing::Test {
     ASSERT_TRUE(tmux_->wait_for("EXIT=")) << tmux_->text();
     EXPECT_NE(tmux_->text().find("EXIT=" + status), std::string::npos) << tmux_->text();
     ASSERT_TRUE(tmux_->wait_until([&](const std::string&) {
-      return fs::exists(dir_.path() / "stty.after") && !slurp(dir_.path() / "stty.after").empty();
+      return fs::exists(dir_.path() / "stty.after") &&
+             !TempDir::read(dir_.path() / "stty.after").empty();
     }));
-    EXPECT_EQ(slurp(dir_.path() / "stty.after"), slurp(dir_.path() / "stty.before"));
+    EXPECT_EQ(TempDir::read(dir_.path() / "stty.after"),
+              TempDir::read(dir_.path() / "stty.before"));
     EXPECT_EQ(tmux_->format("#{alternate_on}"), "0");
     EXPECT_EQ(tmux_->format("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");
     EXPECT_EQ(tmux_->format("#{cursor_flag}"), "1");
@@ -530,12 +512,12 @@ TEST_F(RunInTmux, F3AndF2WorkInTheCopysOwnDirectory) {
   fs::create_directory(dir_.path() / "A");
   fs::rename(dir_.path() / "T.COM", dir_.path() / "A" / "T.COM");
   std::ofstream(dir_.path() / "T.COM") << "an unrelated file";
-  const std::string before = slurp(dir_.path() / "A" / "T.COM");
+  const std::string before = TempDir::read(dir_.path() / "A" / "T.COM");
   start("", 80, 25, "xterm-256color", "", "A/T.COM");
   tmux_->keys({"F7"});
   tmux_->keys({"F3"});
   ASSERT_TRUE(tmux_->wait_until(
-      [&](const std::string&) { return slurp(dir_.path() / "A" / "T.COM") != before; }));
+      [&](const std::string&) { return TempDir::read(dir_.path() / "A" / "T.COM") != before; }));
   tmux_->keys({"F2"});
   ASSERT_TRUE(tmux_->wait_until(
       [&](const std::string&) { return fs::exists(dir_.path() / "A" / "T.TXT"); }));
@@ -543,7 +525,7 @@ TEST_F(RunInTmux, F3AndF2WorkInTheCopysOwnDirectory) {
   ASSERT_TRUE(row_becomes(10, line_text(10))) << tmux_->text();
   tmux_->keys({"Escape"});
   expect_ended_with("0");
-  EXPECT_EQ(slurp(dir_.path() / "T.COM"), "an unrelated file");
+  EXPECT_EQ(TempDir::read(dir_.path() / "T.COM"), "an unrelated file");
   EXPECT_FALSE(fs::exists(dir_.path() / "T.TXT"));
 }
 
@@ -588,7 +570,7 @@ TEST_P(Redirected, OutputStillDrawsOnTheTerminal) {
   ASSERT_TRUE(row_becomes(1, line_text(23))) << tmux_->text();
   tmux_->keys({"Escape"});
   expect_ended_with(GetParam().status);
-  EXPECT_EQ(slurp(dir_.path() / "out.txt"), "");
+  EXPECT_EQ(TempDir::read(dir_.path() / "out.txt"), "");
 }
 
 const RedirectCase redirect_cases[] = {
@@ -608,9 +590,9 @@ TEST_F(RunInTmux, WithoutAnyTerminalTheRunnerRefuses) {
                                     "exec sleep 600");
   ASSERT_TRUE(tmux_->wait_for("EXIT=")) << tmux_->text();
   EXPECT_NE(tmux_->text().find("EXIT=2"), std::string::npos) << tmux_->text();
-  EXPECT_EQ(slurp(dir_.path() / "out.txt"), "");
-  EXPECT_NE(slurp(dir_.path() / "err.txt").find("not a terminal"), std::string::npos)
-      << slurp(dir_.path() / "err.txt");
+  EXPECT_EQ(TempDir::read(dir_.path() / "out.txt"), "");
+  EXPECT_NE(TempDir::read(dir_.path() / "err.txt").find("not a terminal"), std::string::npos)
+      << TempDir::read(dir_.path() / "err.txt");
 }
 
 // Ctrl-Z in an interactive shell: the job stops with the terminal given
@@ -628,8 +610,9 @@ TEST_F(RunInTmux, CtrlZSuspendsAndFgRepaints) {
   EXPECT_EQ(tmux_->format("#{alternate_on}#{mouse_button_flag}#{cursor_flag}"), "001");
   tmux_->keys({"stty -a > stty.stopped", "Enter"});
   ASSERT_TRUE(tmux_->wait_until(
-      [&](const std::string&) { return !slurp(dir_.path() / "stty.stopped").empty(); }));
-  EXPECT_EQ(slurp(dir_.path() / "stty.stopped"), slurp(dir_.path() / "stty.before"));
+      [&](const std::string&) { return !TempDir::read(dir_.path() / "stty.stopped").empty(); }));
+  EXPECT_EQ(TempDir::read(dir_.path() / "stty.stopped"),
+            TempDir::read(dir_.path() / "stty.before"));
   tmux_->keys({"fg", "Enter"});
   ASSERT_TRUE(row_becomes(1, line_text(23))) << tmux_->text();
   EXPECT_TRUE(tmux_->wait_until(
