@@ -1,6 +1,11 @@
 #include "machine/dos_console.h"
 
 namespace mirald {
+namespace {
+
+constexpr std::size_t max_written = 64 * 1024;
+
+}  // namespace
 
 DosConsole::DosConsole(Keyboard& keyboard) : keyboard_(keyboard) {}
 
@@ -14,6 +19,22 @@ Answer DosConsole::read(Regs& regs) {
   const Key key = keyboard_.pop();
   if (key.ch == 0) pending_scan_ = key.scan;
   set_low(regs.ax, key.ch);
+  return Answer::done;
+}
+
+void DosConsole::write(std::uint8_t ch) {
+  if (written_.size() < max_written) written_ += static_cast<char>(ch);
+}
+
+Answer DosConsole::output(Regs& regs, std::span<const std::uint8_t> segment) {
+  if (high(regs.ax) == 0x02) {
+    write(low(regs.dx));
+    return Answer::done;
+  }
+  // The string may run to the end of the segment and no further.
+  for (std::size_t at = regs.dx; at < segment.size() && segment[at] != '$'; ++at)
+    write(segment[at]);
+  set_low(regs.ax, '$');
   return Answer::done;
 }
 

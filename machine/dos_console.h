@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "machine/keyboard.h"
 #include "machine/service_call.h"
@@ -19,9 +21,16 @@ class DosConsole {
   // none does. Ctrl-C or Ctrl-Break ends the program at either call.
   Answer interrupt(Regs& regs);
 
+  // 02h: the character in DL. 09h: the string at DS:DX up to '$'; AL =
+  // '$'. Kept up to a bound, as the console's only record.
+  Answer output(Regs& regs, std::span<const std::uint8_t> segment);
+  const std::string& written() const { return written_; }
+
  private:
   Keyboard& keyboard_;
   std::optional<std::uint8_t> pending_scan_;
+  std::string written_;
+  void write(std::uint8_t ch);
   Answer read(Regs& regs);
 };
 

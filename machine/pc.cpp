@@ -8,12 +8,14 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "machine/cpu_engine.h"
 #include "machine/dos_console.h"
 #include "machine/dos_names.h"
 #include "machine/instruction_count.h"
 #include "machine/service_call.h"
+#include "machine/service_contracts.h"
 
 namespace mirald {
 namespace {
@@ -72,6 +74,9 @@ struct Pc::Impl {
   std::optional<std::chrono::steady_clock::time_point> deadline;
   std::uint64_t code_base = 0;  // CS * 16 as last read
   InstructionCount counted;
+  std::uint8_t exit_code = 0;
+  std::uint64_t noise_state = 0x9E3779B97F4A7C15;  // strict mode's garbage
+  bool after_pushf = false;                        // Cpu below a 386
 
   Impl(std::span<const std::uint8_t> image, PcOptions opts);
 
@@ -95,10 +100,13 @@ struct Pc::Impl {
   Answer dos(Regs& regs);
   Answer dos_files(Regs& regs);
   void idle_rules(std::uint32_t intno, const Regs& call, const Regs& answer);
+  void garble(const Undefined& undefined);
+  void older_cpu(std::uint64_t address);
 
   static void on_interrupt(void* self, std::uint32_t intno);
   static void on_block(void* self, std::uint64_t address);
   static void on_code(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
+  static void on_older_cpu(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
 };
 
 Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts)
@@ -116,6 +124,8 @@ Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts)
   if (options.count_instructions)
     engine.add_hook(UC_HOOK_CODE, reinterpret_cast<void*>(&on_code), this, seg_linear,
                     seg_linear + segment_size - 1);
+  if (options.cpu != Cpu::i80386)
+    engine.add_hook(UC_HOOK_CODE, reinterpret_cast<void*>(&on_older_cpu), this, 1, 0);
 
   // Every interrupt vector points at an IRET in the BIOS segment, as on a
   // PC where DOS and the drivers are loaded: a program may check that a
@@ -247,6 +257,18 @@ void Pc::Impl::interrupt(std::uint32_t intno) {
   switch (serve(intno, regs)) {
     case Answer::done:
       put_registers(call, regs);
+      if (options.strict_services) {
+        const std::optional<Undefined> undefined = undefined_after(intno, call, regs);
+        if (!undefined) {
+          char what[64];
+          std::snprintf(what, sizeof what,
+                        "INT %02Xh with AX = %04Xh calls no function that copies use", intno,
+                        call.ax);
+          crash(what);
+          return stop(Reason::crashed);
+        }
+        garble(*undefined);
+      }
       return idle_rules(intno, call, regs);
     case Answer::wait:
       return back_up_over_int();
@@ -280,11 +302,11 @@ Answer Pc::Impl::dos(Regs& regs) {
   switch (high(regs.ax)) {
     case 0x00:  // end the program
     case 0x4C:  // end the program with a return code
+      exit_code = low(regs.ax);
       return Answer::end;
     case 0x02:  // write a character
     case 0x09:  // write a string
-      // Console output goes nowhere: the screen is the program's own.
-      return Answer::done;
+      return console.output(regs, std::span(segment_base(reg16(UC_X86_REG_DS)), segment_size));
     case 0x08:  // read a character without echo
     case 0x0B:  // is a character waiting?
       return console.interrupt(regs);
@@ -343,6 +365,58 @@ void Pc::Impl::idle_rules(std::uint32_t intno, const Regs& call, const Regs& ans
   }
 }
 
+// xorshift64: the same garbage on every run, so that a failure repeats.
+void Pc::Impl::garble(const Undefined& undefined) {
+  const auto noise = [this] {
+    noise_state ^= noise_state << 13;
+    noise_state ^= noise_state >> 7;
+    noise_state ^= noise_state << 17;
+    return static_cast<std::uint32_t>(noise_state);
+  };
+  const std::pair<int, std::uint32_t> registers[] = {
+      {UC_X86_REG_EAX, undefined.eax}, {UC_X86_REG_EBX, undefined.ebx},
+      {UC_X86_REG_ECX, undefined.ecx}, {UC_X86_REG_EDX, undefined.edx},
+      {UC_X86_REG_ESI, undefined.esi}, {UC_X86_REG_EDI, undefined.edi},
+      {UC_X86_REG_EBP, undefined.ebp}, {UC_X86_REG_EFLAGS, undefined.eflags}};
+  for (const auto& [id, mask] : registers) {
+    if (mask == 0) continue;
+    const std::uint32_t value = (reg32(id) & ~mask) | (noise() & mask);
+    uc_reg_write(uc(), id, &value);
+  }
+  if (undefined.fs_gs) {
+    set_reg16(UC_X86_REG_FS, static_cast<std::uint16_t>(noise()));
+    set_reg16(UC_X86_REG_GS, static_cast<std::uint16_t>(noise()));
+  }
+}
+
+// Runs before each instruction: the FLAGS word that the PUSHF just run put
+// on the stack is made the older processor's, and an instruction that it
+// lacks is a crash.
+void Pc::Impl::older_cpu(std::uint64_t address) {
+  if (after_pushf) {
+    after_pushf = false;
+    std::uint8_t* top = segment_base(reg16(UC_X86_REG_SS)) + reg16(UC_X86_REG_SP);
+    top[1] = options.cpu == Cpu::i8086 ? (top[1] | 0xF0) : (top[1] & 0x0F);
+  }
+  if (address + 1 >= memory_size) return;
+  const std::uint8_t op = memory()[address];
+  switch (op) {
+    case 0x9C:  // PUSHF
+      after_pushf = true;
+      return;
+    case 0x0F:  // two-byte opcodes: the 80286 has them for protected mode only
+    case 0x64:  // FS
+    case 0x65:  // GS
+    case 0x66:  // operand size
+    case 0x67:  // address size
+      crash(std::string(options.cpu == Cpu::i8086 ? "an 8086" : "an 80286") +
+            " has no instruction that begins with this byte");
+      return stop(Reason::crashed);
+    default:
+      return;
+  }
+}
+
 void Pc::Impl::on_interrupt(void* self, std::uint32_t intno) {
   static_cast<Impl*>(self)->interrupt(intno);
 }
@@ -370,6 +444,10 @@ void Pc::Impl::on_block(void* self, std::uint64_t address) {
 void Pc::Impl::on_code(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
   auto* impl = static_cast<Impl*>(self);
   impl->counted.executed(impl->memory() + address, address);
+}
+
+void Pc::Impl::on_older_cpu(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
+  static_cast<Impl*>(self)->older_cpu(address);
 }
 
 Pc::Pc(std::span<const std::uint8_t> image, PcOptions options)
@@ -433,6 +511,10 @@ Stop Pc::run(std::uint64_t max_blocks, std::chrono::steady_clock::duration max_t
 }
 
 bool Pc::ended() const { return impl_->ended; }
+
+std::uint8_t Pc::exit_code() const { return impl_->exit_code; }
+
+const std::string& Pc::console_output() const { return impl_->console.written(); }
 
 const std::string& Pc::crash_message() const { return impl_->crash_message; }
 

@@ -20,6 +20,13 @@
 
 namespace mirald {
 
+// The processor, as a program sees it before it runs anything beyond the
+// 80286's instructions: FLAGS bits 12-15 as PUSHF shows them (always set
+// on an 8086 or 8088, always clear on an 80286 in real mode), and an
+// operand-size, address-size, FS or GS prefix or a 0Fh opcode taken as the
+// crash it would be there.
+enum class Cpu { i8086, i80286, i80386 };
+
 struct PcOptions {
   bool mono = false;                // video mode 7, screen at 0xB000
   bool mouse = true;                // a mouse driver answers INT 33h
@@ -30,6 +37,10 @@ struct PcOptions {
   std::uintmax_t disk_space = default_disk_space;
   std::uint8_t screen_attr = 0x07;  // attribute of the blank screen at start
   bool count_instructions = false;  // exact count over the program's range
+  // Every service garbles the registers and flags that its published
+  // interface leaves undefined (machine/service_contracts.h).
+  bool strict_services = false;
+  Cpu cpu = Cpu::i80386;
 };
 
 // Why a run() returned.
@@ -57,6 +68,10 @@ class Pc {
                                          std::chrono::steady_clock::duration::zero());
 
   bool ended() const;
+  // The exit code: AL of INT 21h 4Ch, 0 for INT 20h.
+  std::uint8_t exit_code() const;
+  // What the program wrote through DOS (INT 21h 02h and 09h).
+  const std::string& console_output() const;
   const std::string& crash_message() const;
 
   Video& video();

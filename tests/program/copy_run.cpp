@@ -29,6 +29,9 @@ CopyRun::CopyRun(std::string_view text, std::string_view script, Setup setup) {
     out.write(reinterpret_cast<const char*>(copy_.data()), std::streamsize(copy_.size()));
   }
   setup.pc.dir = dir_.path();
+  // Services garble all that their interfaces leave undefined, as the
+  // least kind of real PCs may.
+  setup.pc.strict_services = true;
   pc_ = std::make_unique<Pc>(copy_, setup.pc);
   if (setup.prepare) setup.prepare(*pc_);
   more(script);

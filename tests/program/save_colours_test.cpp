@@ -72,6 +72,7 @@ TEST(SaveColours, TheNextStartShowsTheSavedColours) {
   const auto saved = program_file(run);
   PcOptions options;
   options.dir = run.dir();
+  options.strict_services = true;
   Pc next(saved, options);
   ASSERT_EQ(cli::run_script(next, {}).outcome, cli::ShotResult::Outcome::waiting);
   const auto screen = next.video().screen();
