@@ -37,12 +37,30 @@ PrinterOutput::PrinterOutput(std::optional<std::filesystem::path> file,
       command_(std::move(command)),
       program_name_(std::move(program_name)) {}
 
+void PrinterOutput::take_from(Printer& printer) {
+  printer.set_output([this](std::string_view bytes) { print(bytes); });
+}
+
 void PrinterOutput::hand_on(Printer& printer) {
   if (printer.refusing()) return;
-  std::string job = printer.take_new();
-  if (job.empty()) return;
-  if (file_) append_to_file(job);
-  if (!command_.empty()) run_command(job);
+  print(printer.take_new());
+  if (job_.empty()) return;
+  run_command(job_);
+  job_.clear();
+  job_cut_ = false;
+}
+
+void PrinterOutput::print(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (file_) append_to_file(bytes);
+  if (command_.empty()) return;
+  const std::size_t room = max_job - job_.size();
+  if (bytes.size() > room && !job_cut_) {
+    job_cut_ = true;
+    failures_.push_back("a printer job longer than " + std::to_string(max_job >> 20) +
+                        " MiB was cut there for the print command " + command_[0] + "\n");
+  }
+  job_.append(bytes.substr(0, room));
 }
 
 void PrinterOutput::append_to_file(std::string_view job) {

@@ -20,9 +20,15 @@ class PrinterOutput {
   PrinterOutput(std::optional<std::filesystem::path> file, std::vector<std::string> command,
                 std::string program_name);
 
+  // Makes the printer hand its bytes over as they come.
+  void take_from(Printer& printer);
+
   // Called when the program waits for input: what the printer took since
   // the last call is one job. A job still being retried is left for later.
   void hand_on(Printer& printer);
+
+  // A command's job is kept up to this many bytes; the rest is not printed.
+  static constexpr std::size_t max_job = std::size_t{16} << 20;
 
   // What went wrong is kept until the terminal is the shell's again: each
   // failure on stderr after the program's name, with the last lines the
@@ -34,7 +40,11 @@ class PrinterOutput {
   std::vector<std::string> command_;
   std::string program_name_;  // before each message on stderr
   std::vector<std::string> failures_;
-  void append_to_file(std::string_view job);
+  std::string job_;  // for the command
+  bool job_cut_ = false;
+  // Bytes of the job under way: to the file at once, kept for the command.
+  void print(std::string_view bytes);
+  void append_to_file(std::string_view bytes);
   void run_command(std::string_view job);
 };
 

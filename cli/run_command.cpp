@@ -23,7 +23,7 @@ int run_command(std::span<const std::string> args) {
     std::cout << run_usage;
     return 0;
   }
-  std::unique_ptr<Pc> pc;
+  std::unique_ptr<Machine> pc;
   try {
     pc = start_pc(run.copy, run.shared);
   } catch (const CopyFileError& error) {
@@ -31,6 +31,7 @@ int run_command(std::span<const std::string> args) {
     return 2;
   }
   PrinterOutput printer(run.shared.printer_file, run.shared.print_command, name);
+  printer.take_from(pc->printer());
   TerminalOptions terminal;
   terminal.mouse = run.shared.mouse;
   terminal.bright_background = run.bright_background;

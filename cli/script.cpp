@@ -50,9 +50,9 @@ std::vector<Token> parse_script(std::string_view script) {
   return tokens;
 }
 
-void deliver(Pc& pc, const Token& token) {
+void deliver(Machine& pc, const Token& token) {
   struct Visitor {
-    Pc& pc;
+    Machine& pc;
     void operator()(const Key& key) const { pc.keyboard().push(key); }
     void operator()(const Break&) const { pc.keyboard().push_break(); }
     void operator()(const Press& p) const { pc.mouse().press(p.button); }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "machine/keyboard.h"
+#include "machine/machine.h"
 #include "machine/mouse.h"
-#include "machine/pc.h"
 
 namespace mirald::cli {
 
@@ -46,6 +46,6 @@ Token parse_token(std::string_view word);
 std::vector<Token> parse_script(std::string_view script);
 
 // Does to the PC's keyboard or mouse what the token says.
-void deliver(Pc& pc, const Token& token);
+void deliver(Machine& pc, const Token& token);
 
 }  // namespace mirald::cli

@@ -4,7 +4,7 @@
 
 namespace mirald::cli {
 
-ShotResult run_script(Pc& pc, std::span<const Token> script, std::uint64_t budget,
+ShotResult run_script(Machine& pc, std::span<const Token> script, std::uint64_t budget,
                       const std::function<void()>& on_waiting,
                       std::chrono::steady_clock::duration time_limit) {
   ShotResult result;

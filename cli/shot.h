@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cli/script.h"
-#include "machine/pc.h"
+#include "machine/machine.h"
 
 namespace mirald::cli {
 
@@ -34,7 +34,8 @@ struct ShotResult {
 
 // `on_waiting` runs each time the program waits and once when it ends, so
 // that output it sent can be handed on.
-ShotResult run_script(Pc& pc, std::span<const Token> script, std::uint64_t budget = default_budget,
+ShotResult run_script(Machine& pc, std::span<const Token> script,
+                      std::uint64_t budget = default_budget,
                       const std::function<void()>& on_waiting = {},
                       std::chrono::steady_clock::duration time_limit = default_time_limit);
 

@@ -48,7 +48,7 @@ int shot_command(std::span<const std::string> args) {
     std::cout << shot_usage;
     return 0;
   }
-  std::unique_ptr<Pc> pc;
+  std::unique_ptr<Machine> pc;
   try {
     pc = start_pc(shot.copy, shot.shared);
   } catch (const CopyFileError& error) {
@@ -56,6 +56,7 @@ int shot_command(std::span<const std::string> args) {
     return 2;
   }
   PrinterOutput printer(shot.shared.printer_file, shot.shared.print_command, name);
+  printer.take_from(pc->printer());
   ShotResult result =
       run_script(*pc, shot.script, shot.budget, [&] { printer.hand_on(pc->printer()); });
   const bool printer_failed = printer.report_failures();

@@ -2,7 +2,7 @@
 
 namespace mirald::cli {
 
-Snapshot take_snapshot(Pc& pc) {
+Snapshot take_snapshot(Machine& pc) {
   const Video& video = pc.video();
   Snapshot shot;
   static_cast<Video::Frame&>(shot) = video.frame();

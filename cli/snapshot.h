@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/pc.h"
+#include "machine/machine.h"
 #include "machine/video.h"
 
 namespace mirald::cli {
@@ -20,6 +20,6 @@ struct Snapshot : Video::Frame {
   std::string printed;  // every byte the printer took
 };
 
-Snapshot take_snapshot(Pc& pc);
+Snapshot take_snapshot(Machine& pc);
 
 }  // namespace mirald::cli

@@ -3,16 +3,20 @@
 #include <stdexcept>
 
 #include "cli/copy_file.h"
+#include "machine/pc_child.h"
+#include "machine/visible_text.h"
 
 namespace mirald::cli {
 
-std::unique_ptr<Pc> start_pc(const std::string& copy, const SharedOptions& options) {
+std::unique_ptr<Machine> start_pc(const std::string& copy, const SharedOptions& options) {
   std::vector<std::uint8_t> image = load_copy(copy);
-  std::unique_ptr<Pc> pc;
+  std::unique_ptr<Machine> pc;
   try {
-    pc = std::make_unique<Pc>(image, options.pc_options(copy));
+    pc = std::make_unique<PcChild>(image, options.pc_options(copy));
   } catch (const std::invalid_argument& error) {
-    throw CopyFileError(copy + ": " + error.what());
+    throw CopyFileError(visible_text(copy) + ": " + error.what());
+  } catch (const std::runtime_error& error) {
+    throw CopyFileError(error.what());
   }
   pc->printer().set_selected(options.printer_selected());
   return pc;

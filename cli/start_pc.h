@@ -5,11 +5,12 @@
 #include <string>
 
 #include "cli/shared_options.h"
-#include "machine/pc.h"
+#include "machine/machine.h"
 
 namespace mirald::cli {
 
-// Throws CopyFileError when the file is missing or is not a copy.
-std::unique_ptr<Pc> start_pc(const std::string& copy, const SharedOptions& options);
+// The engine runs in a child process. Throws CopyFileError when the file
+// is missing or is not a copy, or when no child can start.
+std::unique_ptr<Machine> start_pc(const std::string& copy, const SharedOptions& options);
 
 }  // namespace mirald::cli

@@ -35,6 +35,7 @@ class Keyboard {
  private:
   std::deque<Key> buffer_;
   bool break_flag_ = false;
+  friend struct ServiceState;
 };
 
 }  // namespace mirald

@@ -45,6 +45,7 @@ class Mouse {
   std::array<Transitions, 3> releases_{};
   void reset();
   void report(std::array<Transitions, 3>& table, Regs& regs);
+  friend struct ServiceState;
 };
 
 }  // namespace mirald

@@ -77,6 +77,7 @@ struct Pc::Impl {
   std::uint8_t exit_code = 0;
   std::uint64_t noise_state = 0x9E3779B97F4A7C15;  // strict mode's garbage
   bool after_pushf = false;                        // Cpu below a 386
+  std::atomic<std::uint32_t>* where = nullptr;
 
   Impl(std::span<const std::uint8_t> image, PcOptions opts);
 
@@ -434,6 +435,10 @@ void Pc::Impl::on_block(void* self, std::uint64_t address) {
       return impl->stop(Reason::crashed);
     }
   }
+  if (impl->where)
+    impl->where->store(
+        static_cast<std::uint32_t>(impl->code_base << 12 | (address - impl->code_base)),
+        std::memory_order_relaxed);
   if (++impl->blocks >= impl->budget) return impl->stop(Reason::slice);
   // The clock is read every few blocks only: a hook runs at every block.
   if (impl->deadline && (impl->blocks & 15) == 0 &&
@@ -530,6 +535,8 @@ std::span<std::uint8_t> Pc::segment_memory() {
 }
 
 std::uint16_t Pc::segment() const { return program_segment; }
+
+void Pc::show_position(std::atomic<std::uint32_t>* where) { impl_->where = where; }
 
 std::uint64_t Pc::instructions() const { return impl_->counted.instructions(); }
 

@@ -5,6 +5,7 @@
 // the chosen directory and a copy that never waits is stopped by a budget.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "machine/dos_files.h"
 #include "machine/keyboard.h"
+#include "machine/machine.h"
 #include "machine/mouse.h"
 #include "machine/printer.h"
 #include "machine/video.h"
@@ -43,43 +45,35 @@ struct PcOptions {
   Cpu cpu = Cpu::i80386;
 };
 
-// Why a run() returned.
-enum class Stop {
-  waiting,  // the program asked for input and found none, or looked at
-            // mouse buttons held: deliver some
-  ended,    // INT 20h, INT 21h 4Ch or DOS's break handling
-  slice,    // the block budget of this run() is spent; call run() again
-  crashed,  // CPU fault or invalid opcode: see crash_message()
-};
-
-class Pc {
+class Pc : public Machine {
  public:
   // Throws std::invalid_argument when the image does not fit in a COM segment.
   Pc(std::span<const std::uint8_t> image, PcOptions options);
-  ~Pc();
+  ~Pc() override;
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;
 
-  // Runs until the program waits for input, ends, crashes, or has run
-  // `max_blocks` basic blocks or, when given, for `max_time`: a block can
-  // take long when the program keeps rewriting its own code. After `ended`
-  // or `crashed` it returns at once.
   Stop run(std::uint64_t max_blocks, std::chrono::steady_clock::duration max_time =
-                                         std::chrono::steady_clock::duration::zero());
+                                         std::chrono::steady_clock::duration::zero()) override;
 
-  bool ended() const;
+  bool ended() const override;
   // The exit code: AL of INT 21h 4Ch, 0 for INT 20h.
   std::uint8_t exit_code() const;
   // What the program wrote through DOS (INT 21h 02h and 09h).
   const std::string& console_output() const;
-  const std::string& crash_message() const;
+  const std::string& crash_message() const override;
 
-  Video& video();
-  Keyboard& keyboard();
-  Mouse& mouse();
-  Printer& printer();
+  Video& video() override;
+  const Video& video() const override;
+  Keyboard& keyboard() override;
+  Mouse& mouse() override;
+  Printer& printer() override;
   DosFiles& files();
-  const Video& video() const;
+
+  // Where the program runs, as (CS << 16) | IP of the block it entered
+  // last, kept in `*where` from now on: a parent process reads it when the
+  // engine dies in the middle of a run.
+  void show_position(std::atomic<std::uint32_t>* where);
 
   // The program's 64 KB segment (PSP at 0, image at 0x100) and its number.
   std::span<std::uint8_t> segment_memory();

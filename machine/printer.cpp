@@ -1,5 +1,8 @@
 #include "machine/printer.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace mirald {
 namespace {
 
@@ -17,12 +20,19 @@ void Printer::refuse_next(int count, std::uint8_t status) {
 
 void Printer::set_out_of_paper(bool on) { out_of_paper_ = on; }
 
+void Printer::set_output(Output output) { output_ = std::move(output); }
+
 const std::string& Printer::taken() const { return taken_; }
 
-std::string Printer::take_new() {
-  std::string fresh = taken_.substr(reported_);
-  reported_ = taken_.size();
-  return fresh;
+std::uint64_t Printer::taken_count() const { return taken_count_; }
+
+std::string Printer::take_new() { return std::exchange(pending_, {}); }
+
+void Printer::take(std::string_view bytes) {
+  taken_count_ += bytes.size();
+  taken_.append(bytes.substr(0, kept - std::min(kept, taken_.size())));
+  pending_.append(bytes);
+  if (output_ && pending_.size() >= piece) output_(std::exchange(pending_, {}));
 }
 
 bool Printer::refusing() const { return refusing_; }
@@ -41,7 +51,8 @@ std::uint8_t Printer::send(std::uint8_t byte) {
     return selected | refuse_status_;
   }
   refusing_ = false;
-  taken_.push_back(static_cast<char>(byte));
+  const char ch = static_cast<char>(byte);
+  take({&ch, 1});
   return status();
 }
 

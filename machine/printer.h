@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "machine/service_call.h"
 
@@ -26,8 +28,18 @@ class Printer {
   // Selected but out of paper: every byte is refused until cleared.
   void set_out_of_paper(bool on);
 
-  // Every byte taken so far, and the ones taken since the last call.
+  // Where taken bytes go as they come, `piece` bytes at a time; the rest
+  // waits for take_new(). None by default.
+  static constexpr std::size_t piece = 4096;
+  using Output = std::function<void(std::string_view)>;
+  void set_output(Output output);
+
+  // The first bytes taken, up to `kept` of them, for a look at the end of a
+  // run, and how many were taken in all.
+  static constexpr std::size_t kept = std::size_t{1} << 20;
   const std::string& taken() const;
+  std::uint64_t taken_count() const;
+  // The bytes taken since the last call that no output has had.
   std::string take_new();
   // True when the last byte sent was refused (the program is retrying).
   bool refusing() const;
@@ -41,9 +53,13 @@ class Printer {
   std::uint8_t refuse_status_ = 0;
   bool refusing_ = false;
   std::string taken_;
-  std::size_t reported_ = 0;
+  std::uint64_t taken_count_ = 0;
+  std::string pending_;
+  Output output_;
   std::uint8_t status() const;
   std::uint8_t send(std::uint8_t byte);
+  void take(std::string_view bytes);
+  friend struct ServiceState;
 };
 
 }  // namespace mirald

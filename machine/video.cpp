@@ -52,8 +52,11 @@ bool Video::cursor_visible() const { return cursor_.row < rows && cursor_.column
 
 Video::Frame Video::frame() const { return {screen(), cursor(), cursor_visible()}; }
 
-const std::vector<std::pair<std::uint8_t, std::uint8_t>>& Video::palette_calls() const {
-  return palette_;
+std::vector<Video::PaletteCall> Video::palette_calls() const {
+  return {palette_.begin(), palette_.end()};
+}
+
+std::uint64_t Video::palette_count() const { return palette_count_;
 }
 
 std::uint8_t Video::border() const { return border_; }
@@ -154,6 +157,8 @@ Answer Video::interrupt(Regs& regs) {
       break;
     case 0x0B:  // set the border or palette
       palette_.emplace_back(high(regs.bx), low(regs.bx));
+      if (palette_.size() > kept_palette_calls) palette_.pop_front();
+      ++palette_count_;
       if (high(regs.bx) == 0) border_ = low(regs.bx) & 0x0F;
       break;
     case 0x0E:  // teletype output

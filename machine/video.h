@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -41,8 +42,12 @@ class Video {
   // The cursor is seen only while it lies on the 25 rows.
   bool cursor_visible() const;
   Frame frame() const;
-  // [BH, BL] of every INT 10h 0Bh call, in order.
-  const std::vector<std::pair<std::uint8_t, std::uint8_t>>& palette_calls() const;
+  // [BH, BL] of the last `kept_palette_calls` INT 10h 0Bh calls, in order,
+  // and how many there were in all.
+  using PaletteCall = std::pair<std::uint8_t, std::uint8_t>;
+  static constexpr std::size_t kept_palette_calls = 256;
+  std::vector<PaletteCall> palette_calls() const;
+  std::uint64_t palette_count() const;
   // The border colour, 0 to 15, as INT 10h 0Bh with BH = 0 sets it.
   std::uint8_t border() const;
 
@@ -52,7 +57,8 @@ class Video {
   std::uint8_t* memory_;
   int mode_;
   Cursor cursor_;
-  std::vector<std::pair<std::uint8_t, std::uint8_t>> palette_;
+  std::deque<PaletteCall> palette_;
+  std::uint64_t palette_count_ = 0;
   std::uint8_t border_ = 0;
   std::uint32_t base() const;
   std::uint8_t* cell(int row, int column) const;
@@ -60,6 +66,7 @@ class Video {
   // AH 09h and 0Ah: `count` cells from the cursor on, never past the page.
   void write_cells(std::uint8_t ch, const std::uint8_t* attr, std::uint16_t count);
   void teletype(std::uint8_t ch);
+  friend struct ServiceState;
 };
 
 }  // namespace mirald

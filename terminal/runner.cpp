@@ -67,7 +67,7 @@ bool blank(const Frame& f) {
 
 class Session {
  public:
-  Session(Pc& pc, terminal::Tty& tty, const TerminalOptions& options,
+  Session(Machine& pc, terminal::Tty& tty, const TerminalOptions& options,
           const std::function<void()>& on_waiting)
       : pc_(pc), tty_(tty), on_waiting_(on_waiting) {
     style_.depth = options.colours.value_or(terminal::colour_depth_from_environment());
@@ -94,7 +94,7 @@ class Session {
   std::optional<int> wait_and_deliver();
   int finish();
 
-  Pc& pc_;
+  Machine& pc_;
   terminal::Tty& tty_;
   const std::function<void()>& on_waiting_;
   terminal::PaintStyle style_;
@@ -274,7 +274,7 @@ int Session::finish() {
 
 }  // namespace
 
-int run_in_terminal(Pc& pc, const TerminalOptions& options,
+int run_in_terminal(Machine& pc, const TerminalOptions& options,
                     const std::function<void()>& on_waiting) {
   int input_fd = options.input_fd;
   int output_fd = options.output_fd;

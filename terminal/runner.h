@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "machine/pc.h"
+#include "machine/machine.h"
 #include "terminal/rendition.h"
 
 namespace mirald {
@@ -28,7 +28,7 @@ struct TerminalOptions {
 // the copy ended or the user left, 2 after a crash or a terminal error
 // (no terminal at all, say), with the message on stderr, and 128 plus the
 // signal's number after SIGTERM, SIGHUP, SIGINT or SIGQUIT.
-int run_in_terminal(Pc& pc, const TerminalOptions& options,
+int run_in_terminal(Machine& pc, const TerminalOptions& options,
                     const std::function<void()>& on_waiting);
 
 }  // namespace mirald

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/snapshot.h"
+#include "machine/pc.h"
 
 namespace mirald::test {
 

@@ -169,6 +169,19 @@ const Crash crashes[] = {
      {0xEA, 0x00, 0x00, 0x00, 0xB8},
      true,
      "mirald: the program crashed: "},
+    // Faults of the CPU engine itself, which runs in a child process.
+    {"engine_abort_at_start",
+     {0xFF, 0xDA},
+     false,
+     "mirald: the copy crashed the emulated CPU: SIGABRT at 1000:"},
+    {"engine_abort_on_f1",
+     {0xFF, 0xEA},
+     true,
+     "mirald: the copy crashed the emulated CPU: SIGABRT at 1000:"},
+    {"engine_fault_on_f1",
+     {0x66, 0xB8, 0x03, 0x00, 0x00, 0x00, 0x0F, 0x23, 0xF8},
+     true,
+     "mirald: the copy "},
 };
 
 class CrashingCopy : public RunnerFault, public testing::WithParamInterface<Crash> {};

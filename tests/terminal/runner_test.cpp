@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "machine/pc.h"
+
 namespace mirald::test {
 namespace {
 

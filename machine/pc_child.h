@@ -1,0 +1,78 @@
+// An emulated PC whose CPU engine runs in a child process of its own.
+// Whatever a copy does to the engine (an abort, a fault, memory without
+// end, a hang inside one translation), the child dies or is killed and this
+// process reports it as a crash and goes on: it keeps the terminal, the
+// user's options and files outside the copy's directory. The keyboard,
+// mouse, printer and video state (the screen with it) go over a socket
+// before and after each run, and printed bytes as they come; where the
+// program runs lies in memory both share, for the report of a crash.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "machine/child_confinement.h"
+#include "machine/machine.h"
+#include "machine/pc.h"
+
+namespace mirald {
+
+class PcChild : public Machine {
+ public:
+  // Throws std::invalid_argument as Pc does, std::runtime_error when the
+  // child cannot start.
+  PcChild(std::span<const std::uint8_t> image, const PcOptions& options, ChildLimits limits = {});
+  ~PcChild() override;
+  PcChild(const PcChild&) = delete;
+  PcChild& operator=(const PcChild&) = delete;
+
+  Stop run(std::uint64_t max_blocks, std::chrono::steady_clock::duration max_time =
+                                         std::chrono::steady_clock::duration::zero()) override;
+  bool ended() const override;
+  const std::string& crash_message() const override;
+  Video& video() override;
+  const Video& video() const override;
+  Keyboard& keyboard() override;
+  Mouse& mouse() override;
+  Printer& printer() override;
+
+  // The confinement layers in force in the child, as confine_child says.
+  const std::string& confinement() const;
+
+ private:
+  struct Shared;
+  ChildLimits limits_;
+  Shared* shared_ = nullptr;        // where the program runs, kept up by the child
+  std::uint8_t* memory_ = nullptr;  // the screen, as the child last showed it
+  Video video_;
+  Keyboard keyboard_;
+  Mouse mouse_;
+  Printer printer_;
+  pid_t pid_ = -1;
+  int channel_ = -1;
+  int child_stderr_ = -1;
+  bool ended_ = false;
+  bool dead_ = false;
+  std::string crash_message_;
+  std::string confinement_;
+
+  // Waits for the child's word that its PC is built, or why not.
+  void handshake();
+  // Ends the child if it lives and lets go of what it shared.
+  void shut();
+  // Waits for the child's next message other than printed bytes, which go
+  // to the printer on the way; false once the child is gone, with the crash
+  // message set. `patience` bounds the wait, zero for none.
+  bool receive(std::vector<std::uint8_t>& message, std::chrono::steady_clock::duration patience);
+  // Ends the child and says why in the crash message.
+  void bury(const std::string& cause);
+  std::string position() const;
+};
+
+}  // namespace mirald
