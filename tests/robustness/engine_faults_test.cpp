@@ -48,7 +48,7 @@ TEST_P(BrokenEngine, ShotReportsItAndFails) {
   Bytes copy = small_copy();
   patch_start(copy, GetParam().code);
   write_file(dir.path() / "T.COM", copy);
-  const auto result = dos_test::run_process(
+  const auto result = run_process(
       {MIRALD_BINARY, "shot", (dir.path() / "T.COM").string(), "--dir", dir.path().string()});
   EXPECT_EQ(result.status, 2) << result.output;
   EXPECT_THAT(result.output,
