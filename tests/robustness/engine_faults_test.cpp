@@ -12,8 +12,8 @@
 #include <string>
 
 #include "machine/pc_child.h"
-#include "tests/dos/subprocess.h"
 #include "tests/robustness/fault_copy.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
