@@ -70,10 +70,12 @@ std::uint8_t* allocate_memory(std::size_t size) {
 }  // namespace
 
 struct CpuEngine::State {
-  explicit State(std::size_t bytes)
+  State(std::size_t bytes, std::uint64_t begin, std::uint64_t end)
       : size(bytes),
+        device_begin(begin),
+        device_end(end),
         memory(allocate_memory(bytes)),
-        shadow(bytes),
+        shadow(bytes / page_size + 1),
         code_bytes(bytes),
         block_starts(bytes),
         watched(bytes / page_size + 1) {
@@ -91,6 +93,9 @@ struct CpuEngine::State {
   void host_changed(std::size_t page);
   void drop(std::uint64_t begin, std::uint64_t end);
 
+  static std::uint64_t on_device_read(uc_engine*, std::uint64_t offset, unsigned size, void* self);
+  static void on_device_write(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value,
+                              void* self);
   static void on_interrupt(uc_engine*, std::uint32_t intno, void* self);
   static void on_block(uc_engine*, std::uint64_t address, std::uint32_t size, void* self);
   static void on_write(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t value,
@@ -105,12 +110,13 @@ struct CpuEngine::State {
   };
 
   std::size_t size;
+  std::uint64_t device_begin, device_end;
   std::unique_ptr<std::uint8_t, MemoryFree> memory;
   uc_engine* uc = nullptr;
   uc_context* fresh = nullptr;  // the CPU's state when the engine was opened
   // The memory as the translations of the watched pages saw it; bytes
   // that a translation holds and addresses where one starts.
-  std::vector<std::uint8_t> shadow;
+  std::vector<std::unique_ptr<std::uint8_t[]>> shadow;  // a page each, when watched
   ByteBits code_bytes, block_starts;
   std::vector<bool> watched;
   std::vector<std::size_t> watched_pages;
@@ -144,7 +150,11 @@ void CpuEngine::State::open() {
   };
   if (uc_open(UC_ARCH_X86, UC_MODE_16, &uc) != UC_ERR_OK) fail();
   uc_hook handle;
-  if (uc_mem_map_ptr(uc, 0, size, UC_PROT_ALL, memory.get()) != UC_ERR_OK ||
+  std::uint8_t* m = memory.get();
+  if (uc_mem_map_ptr(uc, 0, device_begin, UC_PROT_ALL, m) != UC_ERR_OK ||
+      uc_mmio_map(uc, device_begin, device_end - device_begin, &on_device_read, this,
+                  &on_device_write, this) != UC_ERR_OK ||
+      uc_mem_map_ptr(uc, device_end, size - device_end, UC_PROT_ALL, m + device_end) != UC_ERR_OK ||
       uc_hook_add(uc, &handle, UC_HOOK_INTR, reinterpret_cast<void*>(&on_interrupt), this, 1, 0) !=
           UC_ERR_OK ||
       uc_hook_add(uc, &handle, UC_HOOK_BLOCK, reinterpret_cast<void*>(&on_block), this, 1, 0) !=
@@ -166,6 +176,7 @@ void CpuEngine::State::close() {
   block_starts.clear_all();
   std::fill(watched.begin(), watched.end(), false);
   watched_pages.clear();
+  for (auto& page : shadow) page.reset();
   translations = translated_bytes = 0;
 }
 
@@ -173,6 +184,20 @@ void CpuEngine::State::add_hook(int type, void* callback, void* user, std::uint6
                                 std::uint64_t end, uc_hook* handle) {
   if (uc_hook_add(uc, handle, type, callback, user, begin, end) != UC_ERR_OK)
     throw std::runtime_error("cannot set up the CPU engine's hooks");
+}
+
+std::uint64_t CpuEngine::State::on_device_read(uc_engine*, std::uint64_t offset, unsigned size,
+                                               void* self) {
+  auto* s = static_cast<State*>(self);
+  std::uint64_t value = 0;
+  std::memcpy(&value, s->memory.get() + s->device_begin + offset, std::min<unsigned>(size, 8));
+  return value;
+}
+
+void CpuEngine::State::on_device_write(uc_engine*, std::uint64_t offset, unsigned size,
+                                       std::uint64_t value, void* self) {
+  auto* s = static_cast<State*>(self);
+  std::memcpy(s->memory.get() + s->device_begin + offset, &value, std::min<unsigned>(size, 8));
 }
 
 void CpuEngine::State::on_interrupt(uc_engine*, std::uint32_t intno, void* self) {
@@ -208,7 +233,8 @@ void CpuEngine::State::watch_page(std::size_t page) {
            begin + page_size - 1, &handle);
   watched[page] = true;
   watched_pages.push_back(page);
-  std::memcpy(shadow.data() + begin, memory.get() + begin, page_size);
+  shadow[page] = std::make_unique<std::uint8_t[]>(page_size);
+  std::memcpy(shadow[page].get(), memory.get() + begin, page_size);
 }
 
 void CpuEngine::State::on_write(uc_engine*, uc_mem_type, std::uint64_t address, int size,
@@ -217,8 +243,9 @@ void CpuEngine::State::on_write(uc_engine*, uc_mem_type, std::uint64_t address, 
   const std::uint64_t end =
       std::min<std::uint64_t>(address + static_cast<std::uint64_t>(size), s->size);
   for (std::uint64_t i = address; i < end; ++i) {
-    s->shadow[i] =
-        static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * (i - address)));
+    if (auto& page = s->shadow[i / page_size])
+      page[i % page_size] =
+          static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * (i - address)));
   }
   s->code_bytes.clear(address, end);
   s->block_starts.clear(address, end);
@@ -232,13 +259,13 @@ void CpuEngine::State::host_changed(std::size_t page) {
   const std::size_t begin = page * page_size;
   int ranges = 0;
   for (std::size_t at = begin; at < begin + page_size;) {
-    if (std::memcmp(shadow.data() + at, memory.get() + at, word) == 0) {
+    if (std::memcmp(shadow[page].get() + (at - begin), memory.get() + at, word) == 0) {
       at += word;
       continue;
     }
     std::size_t end = at + word;
     while (end < begin + page_size &&
-           std::memcmp(shadow.data() + end, memory.get() + end, word) != 0)
+           std::memcmp(shadow[page].get() + (end - begin), memory.get() + end, word) != 0)
       end += word;
     if (++ranges > max_ranges) return drop(at, begin + page_size);
     drop(at, end);
@@ -250,22 +277,30 @@ void CpuEngine::State::drop(std::uint64_t begin, std::uint64_t end) {
   uc_ctl_remove_cache(uc, begin, end);
   code_bytes.clear(begin, end);
   block_starts.clear(begin, end);
-  std::memcpy(shadow.data() + begin, memory.get() + begin, end - begin);
+  for (std::uint64_t at = begin; at < end;) {
+    const std::uint64_t page = at / page_size,
+                        next = std::min<std::uint64_t>(end, (page + 1) * page_size);
+    if (shadow[page])
+      std::memcpy(shadow[page].get() + at % page_size, memory.get() + at, next - at);
+    at = next;
+  }
 }
 
-CpuEngine::CpuEngine(std::size_t size, void* client, InterruptHandler on_interrupt,
-                     BlockHandler on_block) {
+CpuEngine::CpuEngine(std::size_t size, std::uint64_t device_begin, std::uint64_t device_end,
+                     void* client, InterruptHandler on_interrupt, BlockHandler on_block) {
   SpareSlot& slot = spare_slot();
   {
     const std::lock_guard guard(slot.lock);
-    if (slot.spare && slot.spare->size == size) state_ = std::move(slot.spare);
+    if (slot.spare && slot.spare->size == size && slot.spare->device_begin == device_begin &&
+        slot.spare->device_end == device_end)
+      state_ = std::move(slot.spare);
   }
   if (state_) {
     std::memset(state_->memory.get(), 0, size);
     if (uc_context_restore(state_->uc, state_->fresh) != UC_ERR_OK)
       throw std::runtime_error("cannot start the CPU engine");
   } else {
-    state_ = std::make_unique<State>(size);
+    state_ = std::make_unique<State>(size, device_begin, device_end);
   }
   state_->client = client;
   state_->interrupt_handler = on_interrupt;
@@ -303,7 +338,7 @@ void CpuEngine::sync() {
   State& s = *state_;
   for (std::size_t page : s.watched_pages) {
     const std::size_t begin = page * page_size;
-    if (std::memcmp(s.shadow.data() + begin, s.memory.get() + begin, page_size) != 0)
+    if (std::memcmp(s.shadow[page].get(), s.memory.get() + begin, page_size) != 0)
       s.host_changed(page);
   }
 }

@@ -31,9 +31,14 @@ class CpuEngine {
 
   // A 16-bit engine over `size` bytes of memory, in the state of a newly
   // opened engine with all of its memory zero; the last engine of the same
-  // size to be closed is taken up again with what it has translated.
-  // Interrupts and blocks go to the handlers. Throws std::runtime_error.
-  CpuEngine(std::size_t size, void* client, InterruptHandler on_interrupt, BlockHandler on_block);
+  // memory to be closed is taken up again with what it has translated.
+  // [device_begin, device_end), memory that is written all the time and
+  // never run (a screen buffer), is reached through callbacks rather than as
+  // RAM: Unicorn 2.0.1 looks up its translated code at every write into RAM,
+  // at the cost of a few allocations. Code cannot run there. Interrupts and
+  // blocks go to the handlers. Throws std::runtime_error.
+  CpuEngine(std::size_t size, std::uint64_t device_begin, std::uint64_t device_end, void* client,
+            InterruptHandler on_interrupt, BlockHandler on_block);
   ~CpuEngine();
   CpuEngine(const CpuEngine&) = delete;
   CpuEngine& operator=(const CpuEngine&) = delete;

@@ -55,7 +55,8 @@ const char* exception_name(std::uint32_t intno) {
 
 struct Pc::Impl {
   PcOptions options;
-  CpuEngine engine{memory_size, this, &on_interrupt, &on_block};
+  CpuEngine engine{memory_size, Video::window_begin, Video::window_end,
+                   this,        &on_interrupt,       &on_block};
   Video video;
   Keyboard keyboard;
   Mouse mouse;
@@ -492,6 +493,10 @@ Stop Pc::run(std::uint64_t max_blocks, std::chrono::steady_clock::duration max_t
     switch (err) {
       case UC_ERR_INSN_INVALID:
         m.crash("invalid instruction");
+        break;
+      case UC_ERR_FETCH_PROT:
+        // The adapters' window is reached through callbacks, not as RAM.
+        m.crash("the code ran into the screen memory, where this PC runs no code");
         break;
       case UC_ERR_READ_UNMAPPED:
       case UC_ERR_WRITE_UNMAPPED:

@@ -31,6 +31,9 @@ class Video {
     bool operator==(const Frame&) const = default;
   };
 
+  // The adapters' window in the first megabyte, which holds both buffers.
+  static constexpr std::uint32_t window_begin = 0xA0000, window_end = 0xC0000;
+
   // `memory` is the emulated PC's first megabyte; the buffers live there at
   // 0xB0000 (mode 7) and 0xB8000 (every other mode).
   Video(std::uint8_t* memory, bool mono, std::uint8_t screen_attr);

@@ -44,7 +44,8 @@ const BadStart crashing[] = {
      "the program crashed: the code ran past the end of its 64 KB segment"},
     {"far_jump_into_the_screen",
      {0xEA, 0x00, 0x00, 0x00, 0xB8},
-     "the program crashed: the code ran past the end of its 64 KB segment"},
+     "the program crashed: the code ran into the screen memory, where this PC runs no code at "
+     "B800:0000"},
 };
 
 class BadCopy : public testing::TestWithParam<BadStart> {
