@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 #include "cli/copy_file.h"
+#include "cli/missing_services.h"
 #include "cli/printer_output.h"
 #include "cli/run_args.h"
 #include "cli/start_pc.h"
@@ -39,6 +40,7 @@ int run_command(std::span<const std::string> args) {
   terminal.colours = run.colours;
   const int status = run_in_terminal(*pc, terminal, [&] { printer.hand_on(pc->printer()); });
   // Said once the terminal is the shell's again.
+  report_missing_services(std::cerr, name, pc->missing_services());
   if (printer.report_failures() && status == 0) return 1;
   return status;
 }

@@ -3,6 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/copy_file.h"
+#include "cli/missing_services.h"
 #include "cli/printer_output.h"
 #include "cli/screen_formats.h"
 #include "cli/shot.h"
@@ -60,6 +61,7 @@ int shot_command(std::span<const std::string> args) {
   ShotResult result =
       run_script(*pc, shot.script, shot.budget, [&] { printer.hand_on(pc->printer()); });
   const bool printer_failed = printer.report_failures();
+  report_missing_services(std::cerr, name, pc->missing_services());
   if (result.outcome == ShotResult::Outcome::over_budget ||
       result.outcome == ShotResult::Outcome::crashed) {
     std::cerr << name << ": " << shot.copy << ": " << result.message << '\n';

@@ -43,7 +43,7 @@ Answer Keyboard::interrupt(Regs& regs) {
       set_low(regs.ax, 0);
       return Answer::done;
     default:
-      return Answer::done;
+      return Answer::missing;
   }
 }
 

@@ -6,13 +6,17 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "machine/keyboard.h"
 #include "machine/mouse.h"
 #include "machine/printer.h"
+#include "machine/service_names.h"
 #include "machine/video.h"
 
 namespace mirald {
+
+inline constexpr std::size_t max_missing_services = 64;
 
 // Why a run() returned.
 enum class Stop {
@@ -42,6 +46,11 @@ class Machine {
   virtual Keyboard& keyboard() = 0;
   virtual Mouse& mouse() = 0;
   virtual Printer& printer() = 0;
+
+  // The BIOS, DOS and mouse functions that the program called and the PC
+  // does not provide, each once, in the order of their first calls; at most
+  // max_missing_services of them.
+  virtual const std::vector<ServiceFunction>& missing_services() const = 0;
 };
 
 }  // namespace mirald

@@ -96,9 +96,12 @@ Answer Mouse::interrupt(Regs& regs) {
     case 0x06:  // releases of a button
       report(releases_, regs);
       break;
-    default:
-      // Show, hide and the rest change nothing that a text-mode copy sees.
+    case 0x01:  // show the pointer
+    case 0x02:  // hide the pointer
+      // The pointer is never drawn.
       break;
+    default:
+      return Answer::missing;
   }
   return Answer::done;
 }

@@ -2,6 +2,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "machine/cpu_engine.h"
 #include "machine/dos_console.h"
 #include "machine/dos_names.h"
+#include "machine/dos_system.h"
 #include "machine/instruction_count.h"
 #include "machine/service_call.h"
 #include "machine/service_contracts.h"
@@ -63,6 +65,8 @@ struct Pc::Impl {
   Printer printer;
   DosFiles files;
   DosConsole console{keyboard};
+  DosSystem system{memory(), options.drive};
+  std::vector<ServiceFunction> missing;  // in the order of their first calls
 
   enum class Reason { none, waiting, ended, slice, crashed, renew };
   Reason reason = Reason::none;
@@ -102,6 +106,7 @@ struct Pc::Impl {
   Answer dos(Regs& regs);
   Answer dos_files(Regs& regs);
   void idle_rules(std::uint32_t intno, const Regs& call, const Regs& answer);
+  void note_missing(std::uint32_t intno, const Regs& call);
   void garble(const Undefined& undefined);
   void older_cpu(std::uint64_t address);
 
@@ -179,7 +184,8 @@ void Pc::Impl::set_reg16(int id, std::uint16_t v) { uc_reg_write(uc(), id, &v); 
 Regs Pc::Impl::registers() {
   const std::uint32_t flags = reg32(UC_X86_REG_EFLAGS);
   return Regs{reg16(UC_X86_REG_AX), reg16(UC_X86_REG_BX),      reg16(UC_X86_REG_CX),
-              reg16(UC_X86_REG_DX), (flags & carry_flag) != 0, (flags & zero_flag) != 0};
+              reg16(UC_X86_REG_DX), (flags & carry_flag) != 0, (flags & zero_flag) != 0,
+              reg16(UC_X86_REG_SI), reg16(UC_X86_REG_ES)};
 }
 
 // Only what the service changed is written back.
@@ -188,6 +194,8 @@ void Pc::Impl::put_registers(const Regs& call, const Regs& answer) {
   if (answer.bx != call.bx) set_reg16(UC_X86_REG_BX, answer.bx);
   if (answer.cx != call.cx) set_reg16(UC_X86_REG_CX, answer.cx);
   if (answer.dx != call.dx) set_reg16(UC_X86_REG_DX, answer.dx);
+  if (answer.si != call.si) set_reg16(UC_X86_REG_SI, answer.si);
+  if (answer.es != call.es) set_reg16(UC_X86_REG_ES, answer.es);
   if (answer.carry != call.carry || answer.zero != call.zero) {
     std::uint32_t flags = reg32(UC_X86_REG_EFLAGS) & ~(carry_flag | zero_flag);
     if (answer.carry) flags |= carry_flag;
@@ -257,6 +265,9 @@ void Pc::Impl::interrupt(std::uint32_t intno) {
   const Regs call = registers();
   Regs regs = call;
   switch (serve(intno, regs)) {
+    case Answer::missing:
+      note_missing(intno, call);
+      [[fallthrough]];
     case Answer::done:
       put_registers(call, regs);
       if (options.strict_services) {
@@ -313,13 +324,13 @@ Answer Pc::Impl::dos(Regs& regs) {
     case 0x0B:  // is a character waiting?
       return console.interrupt(regs);
     case 0x19:  // current drive
-      set_low(regs.ax, static_cast<std::uint8_t>(options.drive - 'A'));
-      return Answer::done;
-    case 0x30:  // DOS version: 5.0
-      regs.ax = 0x0005;
-      regs.bx = 0;
-      regs.cx = 0;
-      return Answer::done;
+    case 0x2A:  // get the date
+    case 0x2C:  // get the time
+    case 0x30:  // DOS version
+    case 0x33:  // the Ctrl-Break flag
+    case 0x35:  // get an interrupt vector
+    case 0x47:  // current directory
+      return system.interrupt(regs, std::span(segment_base(reg16(UC_X86_REG_DS)), segment_size));
     case 0x3C:  // create a file
     case 0x3D:  // open a file
     case 0x3E:  // close a handle
@@ -331,7 +342,7 @@ Answer Pc::Impl::dos(Regs& regs) {
     default:
       regs.ax = dos_error::invalid_function;
       regs.carry = true;
-      return Answer::done;
+      return Answer::missing;
   }
 }
 
@@ -365,6 +376,15 @@ void Pc::Impl::idle_rules(std::uint32_t intno, const Regs& call, const Regs& ans
     // at the buttons waits for the user's next move.
     stop(Reason::waiting);
   }
+}
+
+void Pc::Impl::note_missing(std::uint32_t intno, const Regs& call) {
+  // The mouse driver takes its function in AX, the others in AH.
+  const ServiceFunction function{static_cast<std::uint8_t>(intno),
+                                 intno == 0x33 ? call.ax : std::uint16_t{high(call.ax)}};
+  if (missing.size() < max_missing_services &&
+      std::find(missing.begin(), missing.end(), function) == missing.end())
+    missing.push_back(function);
 }
 
 // xorshift64: the same garbage on every run, so that a failure repeats.
@@ -546,5 +566,7 @@ void Pc::show_position(std::atomic<std::uint32_t>* where) { impl_->where = where
 std::uint64_t Pc::instructions() const { return impl_->counted.instructions(); }
 
 std::uint64_t Pc::repetitions() const { return impl_->counted.repetitions(); }
+
+const std::vector<ServiceFunction>& Pc::missing_services() const { return impl_->missing; }
 
 }  // namespace mirald

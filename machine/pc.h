@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "machine/dos_files.h"
 #include "machine/keyboard.h"
@@ -85,6 +86,8 @@ class Pc : public Machine {
   // The further runs of REP string instructions beyond their first, which
   // instructions() leaves out: one for each element that CX counts.
   std::uint64_t repetitions() const;
+
+  const std::vector<ServiceFunction>& missing_services() const override;
 
  private:
   struct Impl;

@@ -130,6 +130,7 @@ std::chrono::seconds cpu_allowance(Clock::duration max_time) {
       ServiceState::save(pc->mouse(), out);
       ServiceState::save(pc->printer(), out);
       ServiceState::save(pc->video(), out);
+      ServiceState::save(pc->missing_services(), out);
       if (!send_message(channel_fd, out)) ::_exit(0);
     } catch (const WireError&) {
       ::_exit(1);
@@ -290,6 +291,7 @@ Stop PcChild::run(std::uint64_t max_blocks, std::chrono::steady_clock::duration 
     ServiceState::load(mouse_, in);
     ServiceState::load(printer_, in);
     ServiceState::load(video_, in);
+    ServiceState::load(missing_, in);
     if (stop > Stop::crashed) throw WireError("no such stop");
     return stop;
   } catch (const WireError& e) {
@@ -387,6 +389,9 @@ const Video& PcChild::video() const { return video_; }
 Keyboard& PcChild::keyboard() { return keyboard_; }
 Mouse& PcChild::mouse() { return mouse_; }
 Printer& PcChild::printer() { return printer_; }
+
+const std::vector<ServiceFunction>& PcChild::missing_services() const { return missing_; }
+
 const std::string& PcChild::confinement() const { return confinement_; }
 
 }  // namespace mirald

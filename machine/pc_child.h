@@ -41,6 +41,7 @@ class PcChild : public Machine {
   Keyboard& keyboard() override;
   Mouse& mouse() override;
   Printer& printer() override;
+  const std::vector<ServiceFunction>& missing_services() const override;
 
   // The confinement layers in force in the child, as confine_child says.
   const std::string& confinement() const;
@@ -54,6 +55,7 @@ class PcChild : public Machine {
   Keyboard keyboard_;
   Mouse mouse_;
   Printer printer_;
+  std::vector<ServiceFunction> missing_;
   pid_t pid_ = -1;
   int channel_ = -1;
   int child_stderr_ = -1;

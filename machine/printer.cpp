@@ -67,7 +67,7 @@ Answer Printer::interrupt(Regs& regs) {
       result = regs.dx != 0 ? no_port : status();
       break;
     default:
-      return Answer::done;
+      return Answer::missing;
   }
   set_high(regs.ax, result);
   return Answer::done;

@@ -9,8 +9,9 @@ namespace mirald {
 
 struct Regs {
   std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
-  bool carry = false;  // CF: DOS's error flag
-  bool zero = false;   // ZF: the BIOS keyboard's "no key waits"
+  bool carry = false;            // CF: DOS's error flag
+  bool zero = false;             // ZF: the BIOS keyboard's "no key waits"
+  std::uint16_t si = 0, es = 0;  // for the DS:SI and ES:BX of a few DOS calls
 };
 
 constexpr std::uint8_t low(std::uint16_t r) { return static_cast<std::uint8_t>(r & 0xFF); }
@@ -23,9 +24,11 @@ constexpr void set_high(std::uint16_t& r, std::uint8_t v) {
 }
 
 enum class Answer {
-  done,  // the registers hold the answer
-  wait,  // no input to answer with yet: the call is made again once some comes
-  end,   // the program ends here (DOS's exit or its break handling)
+  done,     // the registers hold the answer
+  wait,     // no input to answer with yet: the call is made again once some comes
+  end,      // the program ends here (DOS's exit or its break handling)
+  missing,  // the PC does not provide this function: the registers hold
+            // what a caller gets from it all the same
 };
 
 }  // namespace mirald

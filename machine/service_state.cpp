@@ -139,6 +139,24 @@ void ServiceState::load(Video& video, WireIn& in) {
   std::copy(screen.begin(), screen.end(), video.memory_ + video.base());
 }
 
+void ServiceState::save(const std::vector<ServiceFunction>& missing, WireOut& out) {
+  out.put(missing.size(), 1);
+  for (const ServiceFunction& call : missing) {
+    out.put(call.interrupt, 1);
+    out.put(call.function, 2);
+  }
+}
+
+void ServiceState::load(std::vector<ServiceFunction>& missing, WireIn& in) {
+  const std::uint64_t count = in.get(1);
+  if (count > max_missing_services) throw WireError("too many missing functions");
+  missing.clear();
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const auto interrupt = static_cast<std::uint8_t>(in.get(1));
+    missing.push_back({interrupt, static_cast<std::uint16_t>(in.get(2))});
+  }
+}
+
 void ServiceState::took(Printer& printer, std::string_view bytes) { printer.take(bytes); }
 
 }  // namespace mirald

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "machine/keyboard.h"
+#include "machine/machine.h"
 #include "machine/mouse.h"
 #include "machine/printer.h"
 #include "machine/video.h"
@@ -55,6 +56,9 @@ struct ServiceState {
   // The screen of the current mode with the rest.
   static void save(const Video& video, WireOut& out);
   static void load(Video& video, WireIn& in);
+  // The functions the program called that the PC does not provide.
+  static void save(const std::vector<ServiceFunction>& missing, WireOut& out);
+  static void load(std::vector<ServiceFunction>& missing, WireIn& in);
   // Bytes that the printer took on the other side.
   static void took(Printer& printer, std::string_view bytes);
 };

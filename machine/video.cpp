@@ -170,7 +170,7 @@ Answer Video::interrupt(Regs& regs) {
       set_high(regs.bx, 0);
       break;
     default:
-      break;
+      return Answer::missing;
   }
   return Answer::done;
 }

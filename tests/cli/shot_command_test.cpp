@@ -49,6 +49,15 @@ TEST_F(ShotCommand, PrintsTheWaitingScreenAsText) {
   EXPECT_NE(r.out.find(" ESC=Sortie F1=Aide"), std::string::npos) << r.out;
 }
 
+// Every service that the program uses is one the emulated PC provides.
+TEST_F(ShotCommand, AMadeCopyCallsNoMissingFunctionWhateverTheUserDoes) {
+  const std::string prn = (dir / "out.prn").string();
+  Outcome r = shot({copy, "--dir", dir.path().string(), "--printer", prn, "--keys",
+                    "F1 PgDn Esc Down End Home F5 F6 F7 F8 F3 F2 Enter F4 Esc"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(ShotCommand, WritesJsonToTheOutputFile) {
   std::string out = (dir / "shot.json").string();
   Outcome r = shot({copy, "--format", "json", "-o", out, "--keys", "Esc b c"});

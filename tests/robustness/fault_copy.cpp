@@ -54,4 +54,27 @@ std::string screen_text(const Pc& pc) {
   return text;
 }
 
+Bytes missing_calls_then_exit() {
+  return {
+      0xB4, 0x01, 0xCD, 0x21,        // INT 21h 01h: read a character with echo
+      0xB4, 0x2A, 0xCD, 0x21,        // INT 21h 2Ah: get the date, provided
+      0xB4, 0x01, 0xCD, 0x21,        // INT 21h 01h again
+      0xB8, 0x03, 0x00, 0xCD, 0x10,  // INT 10h 00h: set the video mode
+      0xB8, 0x0A, 0x00, 0xCD, 0x33,  // INT 33h 0Ah: set the text pointer
+      0xB4, 0x4E, 0xCD, 0x21,        // INT 21h 4Eh: find the first matching file
+      0xCD, 0x20,                    // end
+  };
+}
+
+std::string missing_calls_report(std::string_view command) {
+  std::string report;
+  for (const char* call :
+       {"INT 21h function 01h (read a character with echo)",
+        "INT 10h function 00h (set the video mode)", "INT 33h function 0Ah (set the text pointer)",
+        "INT 21h function 4Eh (find the first matching file)"})
+    report += std::string(command) + ": the copy called " + call +
+              ", which the emulated PC does not provide\n";
+  return report;
+}
+
 }  // namespace mirald::test

@@ -30,6 +30,12 @@ void set_path_name(Bytes& copy, std::uint16_t field, std::string_view name);
 // Overwrites the instructions where the jump at offset 0 leads.
 void patch_start(Bytes& copy, std::span<const std::uint8_t> code);
 
+// Code for patch_start that calls functions the emulated PC does not
+// provide, one of them twice and among others that it does, then ends.
+Bytes missing_calls_then_exit();
+// What `command` says of them, one line each, in the order of the calls.
+std::string missing_calls_report(std::string_view command);
+
 // A PC running `image` in `dir` with a mouse and the printer off.
 std::unique_ptr<Pc> start(std::span<const std::uint8_t> image, const std::filesystem::path& dir);
 

@@ -206,5 +206,24 @@ TEST_P(CrashingCopy, EndsTheRunnerWithTheCrash) {
 INSTANTIATE_TEST_SUITE_P(Copies, CrashingCopy, testing::ValuesIn(crashes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Said once the terminal is the shell's again, each function once.
+TEST_F(RunnerFault, NamesTheMissingFunctionsAfterLeaving) {
+  Bytes copy = small_copy();
+  patch_start(copy, missing_calls_then_exit());
+  start(copy);
+  expect_ended_cleanly("0");
+  const std::string text = tmux_->text();
+  const std::string report = missing_calls_report("mirald run");
+  std::size_t from = 0;
+  for (std::size_t end; (end = report.find('\n', from)) != std::string::npos; from = end + 1) {
+    const std::string line = report.substr(from, end - from);
+    // The pane wraps lines at 80 columns: look for the start of each.
+    const std::string head = line.substr(0, 60);
+    const std::size_t at = text.find(head);
+    EXPECT_NE(at, std::string::npos) << head << "\n" << text;
+    EXPECT_EQ(text.find(head, at + 1), std::string::npos) << head;
+  }
+}
+
 }  // namespace
 }  // namespace mirald::test

@@ -91,6 +91,17 @@ TEST_P(Crashing, ShotSaysWhereAndFails) {
 INSTANTIATE_TEST_SUITE_P(Copies, Crashing, testing::ValuesIn(crashing),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(MissingFunctions, ShotNamesEachOnceOnStandardError) {
+  TempDir dir;
+  Bytes bytes = small_copy();
+  patch_start(bytes, missing_calls_then_exit());
+  write_file(dir.path() / "ODD.COM", bytes);
+  const auto result =
+      run_process({MIRALD_BINARY, "shot", (dir.path() / "ODD.COM").string(), "-o", "/dev/null"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, missing_calls_report("mirald shot"));
+}
+
 // The default budget stops a stuck copy too, without --budget.
 TEST(Budget, DefaultStopsAStuckCopy) {
   TempDir dir;
