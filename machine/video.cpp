@@ -56,8 +56,7 @@ std::vector<Video::PaletteCall> Video::palette_calls() const {
   return {palette_.begin(), palette_.end()};
 }
 
-std::uint64_t Video::palette_count() const { return palette_count_;
-}
+std::uint64_t Video::palette_count() const { return palette_count_; }
 
 std::uint8_t Video::border() const { return border_; }
 
