@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+// GCC 12 with the sanitizers warns falsely inside std::regex's std::function.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <sstream>
 #include <string>
 #include <thread>
