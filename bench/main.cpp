@@ -1,6 +1,7 @@
 // mirald-bench: measures the program and the runner and prints the table
 // of figures with their targets. --markdown prints it for
-// docs/performance.md; --runs N sets how many runs each timing takes.
+// docs/performance.md; --runs N sets how many runs each timing takes;
+// --mirald PATH runs another build of mirald.
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -10,13 +11,14 @@
 
 #include "bench/code_size_figures.h"
 #include "bench/instruction_figures.h"
+#include "bench/mirald_binary.h"
 #include "bench/paired_figures.h"
 #include "bench/runner_figures.h"
 #include "bench/scale_figures.h"
 
 namespace {
 
-constexpr const char* usage = "usage: mirald-bench [--markdown] [--runs N]\n";
+constexpr const char* usage = "usage: mirald-bench [--markdown] [--runs N] [--mirald PATH]\n";
 
 }  // namespace
 
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--markdown") {
       markdown = true;
+    } else if (arg == "--mirald" && i + 1 < argc) {
+      set_mirald_binary(argv[++i]);
     } else if (arg == "--runs" && i + 1 < argc) {
       runs = std::atoi(argv[++i]);
       if (runs < 1) {

@@ -7,6 +7,7 @@
 #include "bench/bench_texts.h"
 #include "bench/counted_run.h"
 #include "bench/dosbox_drive.h"
+#include "bench/mirald_binary.h"
 #include "bench/pairs.h"
 #include "bench/statistics.h"
 #include "bench/tmux_control.h"
@@ -63,7 +64,7 @@ class BenchDir {
 };
 
 Spawn runner_spawn(const BenchDir& dir) {
-  return {{MIRALD_BINARY, "run", dir.path(dos_copy_name).string()},
+  return {{mirald_binary(), "run", dir.path(dos_copy_name).string()},
           {"TERM=xterm-256color"},
           dir.path()};
 }
@@ -82,7 +83,7 @@ double key_in_terminal(ChildProcess& child, std::string_view key) {
 }
 
 Figure tmux_keys(const BenchDir& dir, int pairs) {
-  TmuxControl tmux({MIRALD_BINARY, "run", dos_copy_name}, dir.path());
+  TmuxControl tmux({mirald_binary(), "run", dos_copy_name}, dir.path());
   tmux.wait_for(0, bottom_bar);
   const int floor = tmux.add_window({FLOOR_PAINTER});
   tmux.wait_for(floor, floor_last_row);
@@ -153,7 +154,7 @@ double quiet_run(const Spawn& spawn) {
 Figure shot(const BenchDir& dir, int pairs) {
   const std::string copy = dir.path(dos_copy_name).string();
   const auto subject = [&] {
-    return quiet_run({{MIRALD_BINARY, "shot", copy, "--keys", "End"}, {}, dir.path()});
+    return quiet_run({{mirald_binary(), "shot", copy, "--keys", "End"}, {}, dir.path()});
   };
   const auto anchor = [&] { return quiet_run({{"/bin/cat", copy}, {}, dir.path()}); };
   return ratio_figure("mirald shot COPY --keys End", "shot", "cat of the copy",

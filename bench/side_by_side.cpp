@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "bench/dosbox_drive.h"
+#include "bench/mirald_binary.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -40,7 +41,7 @@ class RunnerCopy {
   }
   ChildProcess start() const {
     return ChildProcess::in_terminal(
-        {{MIRALD_BINARY, "run", (dir_.path() / dos_copy_name).string()},
+        {{mirald_binary(), "run", (dir_.path() / dos_copy_name).string()},
          {"TERM=xterm-256color"},
          dir_.path()});
   }

@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -306,11 +308,34 @@ double ChildProcess::cpu_seconds() const {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-long ChildProcess::peak_kib() const {
-  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+namespace {
+
+long process_peak_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);)
     if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  throw std::runtime_error("cannot read the program's peak memory");
+  return -1;
+}
+
+// The process's own peak and those of the processes it started, summed.
+long tree_peak_kib(pid_t pid) {
+  long kib = process_peak_kib(pid);
+  if (kib < 0) return -1;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ignored;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ignored)) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t child; children >> child;) kib += std::max(0L, tree_peak_kib(child));
+  }
+  return kib;
+}
+
+}  // namespace
+
+long ChildProcess::peak_kib() const {
+  const long kib = tree_peak_kib(pid_);
+  if (kib < 0) throw std::runtime_error("cannot read the program's peak memory");
+  return kib;
 }
 
 std::optional<Clock::time_point> ChildProcess::wait_end(milliseconds limit) {

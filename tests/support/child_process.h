@@ -79,7 +79,8 @@ class ChildProcess {
 
   // CPU time used so far, user and system, in seconds.
   double cpu_seconds() const;
-  // Peak resident memory so far (VmHWM), in KiB.
+  // Peak resident memory so far (VmHWM) of the program and of the
+  // processes it started, summed, in KiB.
   long peak_kib() const;
   // Peak resident memory over the whole life, its end included, once it
   // has ended (the kernel's maximum resident set size), in KiB.
