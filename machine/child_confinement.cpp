@@ -89,6 +89,8 @@ bool filter_system_calls() {
   };
   bool ok = true;
   for (int call : allowed) ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
+  // The sanitizers' runtime gives its signal handlers a stack of their own.
+  ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(sigaltstack), 0) == 0;
   // Its own limits only (the CPU time of each run), and signals to itself
   // only (abort()).
   const scmp_arg_cmp self_limits{0, SCMP_CMP_EQ, 0, 0};
