@@ -114,16 +114,9 @@ Request parse(std::span<const std::string> args) {
 
 int make_command(std::span<const std::string> args) {
   Request request;
-  try {
-    request = parse(args);
-  } catch (const UsageError& e) {
-    std::cerr << "mirald make: " << e.what() << '\n' << usage;
-    return 2;
-  }
-  if (request.help) {
-    std::cout << usage;
-    return 0;
-  }
+  if (const auto status =
+          read_command_line("mirald make", usage, request, [&] { return parse(args); }))
+    return *status;
   const bool from_stdin = request.text == "-";
   const std::string name = from_stdin ? "standard input" : visible_text(request.text);
   // Indented lines belong to the line above them.

@@ -14,16 +14,9 @@ namespace mirald::cli {
 int run_command(std::span<const std::string> args) {
   constexpr const char* name = "mirald run";
   RunArgs run;
-  try {
-    run = parse_run_args(args);
-  } catch (const UsageError& error) {
-    std::cerr << name << ": " << error.what() << '\n' << run_usage;
-    return 2;
-  }
-  if (run.help) {
-    std::cout << run_usage;
-    return 0;
-  }
+  if (const auto status =
+          read_command_line(name, run_usage, run, [&] { return parse_run_args(args); }))
+    return *status;
   std::unique_ptr<Machine> pc;
   try {
     pc = start_pc(run.copy, run.shared);

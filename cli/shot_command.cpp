@@ -37,17 +37,12 @@ int write_screen(const std::string& screen, const ShotArgs& shot) {
 int shot_command(std::span<const std::string> args) {
   ShotArgs shot;
   try {
-    shot = parse_shot_args(args);
-  } catch (const UsageError& error) {
-    std::cerr << name << ": " << error.what() << '\n' << shot_usage;
-    return 2;
+    if (const auto status =
+            read_command_line(name, shot_usage, shot, [&] { return parse_shot_args(args); }))
+      return *status;
   } catch (const ScriptError& error) {
     std::cerr << name << ": " << error.what() << '\n';
     return 2;
-  }
-  if (shot.help) {
-    std::cout << shot_usage;
-    return 0;
   }
   std::unique_ptr<Machine> pc;
   try {

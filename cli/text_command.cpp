@@ -65,16 +65,9 @@ void write_out(std::string_view bytes) {
 
 int text_command(std::span<const std::string> args) {
   Request request;
-  try {
-    request = parse(args);
-  } catch (const UsageError& e) {
-    std::cerr << "mirald text: " << e.what() << '\n' << usage;
-    return 2;
-  }
-  if (request.help) {
-    std::cout << usage;
-    return 0;
-  }
+  if (const auto status =
+          read_command_line("mirald text", usage, request, [&] { return parse(args); }))
+    return *status;
   try {
     if (request.output && maker::same_file(request.copy, *request.output))
       throw maker::MakeError("the output " + visible_text(*request.output) +
