@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "tests/cli/made_copy.h"
+#include "tests/support/command_outcome.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
@@ -15,12 +16,6 @@ namespace mirald::test {
 using namespace mirald::cli;
 
 namespace {
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
 
 // A real copy of a two-line text, TEST.COM in a directory of its own.
 class ShotCommand : public ::testing::Test {
@@ -30,11 +25,7 @@ class ShotCommand : public ::testing::Test {
   }
 
   Outcome shot(std::vector<std::string> args) {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    int status = shot_command(args);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    return {status, out, ::testing::internal::GetCapturedStderr()};
+    return run_captured(shot_command, std::move(args));
   }
 
   TempDir dir;

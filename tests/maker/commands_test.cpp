@@ -9,6 +9,7 @@
 
 #include "maker/copy_reader.h"
 #include "maker/program_image.h"
+#include "tests/support/command_outcome.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
@@ -17,29 +18,20 @@ using namespace mirald::cli;
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
 class Commands : public testing::Test {
  protected:
-  Outcome make(std::vector<std::string> args) { return run(make_command, std::move(args)); }
-  Outcome info(std::vector<std::string> args) { return run(info_command, std::move(args)); }
-  Outcome run_text(std::vector<std::string> args) { return run(text_command, std::move(args)); }
+  Outcome make(std::vector<std::string> args) {
+    return run_captured(make_command, std::move(args));
+  }
+  Outcome info(std::vector<std::string> args) {
+    return run_captured(info_command, std::move(args));
+  }
+  Outcome run_text(std::vector<std::string> args) {
+    return run_captured(text_command, std::move(args));
+  }
   std::string path(const std::string& name) const { return (dir / name).string(); }
 
   TempDir dir;
-
- private:
-  static Outcome run(int (*command)(std::span<const std::string>), std::vector<std::string> args) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = command(args);
-    std::string out = testing::internal::GetCapturedStdout();
-    return {status, std::move(out), testing::internal::GetCapturedStderr()};
-  }
 };
 
 TEST_F(Commands, MakeWritesACopyThatInfoCallsSound) {
