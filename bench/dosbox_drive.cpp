@@ -1,11 +1,7 @@
 #include "bench/dosbox_drive.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "machine/bios_keys.h"
@@ -15,19 +11,9 @@ namespace {
 
 constexpr const char* stuffer_name = "KEYS.COM";
 
-std::filesystem::path dosbox_path() {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const auto candidate = std::filesystem::path(dir) / "dosbox";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
 }  // namespace
 
-bool dosbox_installed() { return !dosbox_path().empty(); }
+bool dosbox_installed() { return test::in_path("dosbox"); }
 
 std::string stuff_key(const std::string& key_name) {
   const auto key = key_named(key_name);
@@ -55,7 +41,7 @@ DosboxDrive::DosboxDrive(std::span<const std::uint8_t> copy,
 }
 
 test::Spawn DosboxDrive::spawn() const {
-  return {{dosbox_path().string(), "-conf", (root_.path() / "dosbox.conf").string()},
+  return {{"dosbox", "-conf", (root_.path() / "dosbox.conf").string()},
           {"HOME=" + (root_.path() / "home").string(), "SDL_VIDEODRIVER=dummy",
            "SDL_AUDIODRIVER=dummy"},
           root_.path()};

@@ -9,6 +9,7 @@
 #include "bench/dosbox_drive.h"
 #include "bench/mirald_binary.h"
 #include "bench/pairs.h"
+#include "bench/runner_waits.h"
 #include "bench/statistics.h"
 #include "bench/tmux_control.h"
 #include "tests/support/child_process.h"
@@ -19,24 +20,13 @@ namespace mirald::bench {
 using test::Burst;
 using test::ChildProcess;
 using test::Clock;
-using test::milliseconds;
 using test::Spawn;
 
 namespace {
 
-constexpr std::string_view bottom_bar = " ESC=Sortie F1=Aide";
 constexpr std::string_view floor_last_row = "ligne 25";
-constexpr std::string_view page_down_key = "\x1b[6~", page_up_key = "\x1b[5~";
-// The runner paints a screen in one write; a pause this long ends it.
-constexpr milliseconds paint_pause{100};
-constexpr milliseconds key_pause{20};
-constexpr milliseconds start_limit{10'000};
-constexpr milliseconds key_limit{2'000};
-constexpr milliseconds dosbox_limit{30'000};
 constexpr int warm_up_keys = 4;
 constexpr double key_target = 2, first_screen_target = 2, shot_target = 5;
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 Figure ratio_figure(const std::string& name, const std::string& subject, const std::string& anchor,
                     const Pairs& p, double target) {

@@ -8,6 +8,7 @@
 
 #include "bench/dosbox_drive.h"
 #include "bench/mirald_binary.h"
+#include "bench/runner_waits.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -15,22 +16,11 @@ namespace mirald::bench {
 
 using test::ChildProcess;
 using test::Clock;
-using test::milliseconds;
 
 namespace {
 
-constexpr std::string_view bottom_bar = " ESC=Sortie F1=Aide";
-constexpr std::string_view page_down_key = "\x1b[6~", page_up_key = "\x1b[5~";
-// The runner paints a screen in one write; a pause this long ends it.
-constexpr milliseconds paint_pause{100};
-constexpr milliseconds key_pause{20};
-constexpr milliseconds start_limit{10'000};
-constexpr milliseconds key_limit{2'000};
-constexpr milliseconds dosbox_limit{30'000};
 // DOSBox is given this long to start and reach the copy's main loop.
 constexpr auto dosbox_settle = std::chrono::seconds(3);
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 class RunnerCopy {
  public:

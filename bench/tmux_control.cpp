@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+
+#include "bench/runner_waits.h"
 
 namespace mirald::bench {
 
@@ -14,19 +15,6 @@ using test::milliseconds;
 using test::Spawn;
 
 namespace {
-
-constexpr milliseconds start_limit{10'000};
-constexpr milliseconds key_limit{2'000};
-
-std::filesystem::path tmux_path() {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const auto candidate = std::filesystem::path(dir) / "tmux";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
 
 // A word of a tmux command line, quoted.
 std::string quoted(const std::string& word) {
@@ -39,12 +27,12 @@ std::string pane_output(int pane) { return "%output %" + std::to_string(pane) + 
 
 }  // namespace
 
-bool tmux_installed() { return !tmux_path().empty(); }
+bool tmux_installed() { return test::in_path("tmux"); }
 
 TmuxControl::TmuxControl(const std::vector<std::string>& argv, const std::filesystem::path& dir)
     : socket_("mirald-bench-" + std::to_string(getpid())), control_([&] {
-        Spawn spawn{{tmux_path().string(), "-L", socket_, "-f", "/dev/null", "-C", "new-session",
-                     "-s", "bench", "-x", "80", "-y", "25"},
+        Spawn spawn{{"tmux", "-L", socket_, "-f", "/dev/null", "-C", "new-session", "-s", "bench",
+                     "-x", "80", "-y", "25"},
                     {"TERM=xterm-256color"},
                     dir};
         spawn.argv.insert(spawn.argv.end(), argv.begin(), argv.end());
