@@ -70,6 +70,25 @@ inline uint8_t video_mode() {
 // Page 0 of the text screen buffer of the current mode.
 inline uint16_t screen_segment() { return video_mode() == 7 ? 0xB000 : 0xB800; }
 
+// Writes one character and attribute word at segment:offset.
+inline void put_cell(uint16_t segment, uint16_t offset, uint16_t cell) {
+  asm volatile(
+      "push %%es\n\t"
+      "mov %[segment], %%es\n\t"
+      "movw %[cell], %%es:(%[offset])\n\t"
+      "pop %%es"
+      :
+      : [segment] "r"(segment), [offset] "b"(offset), [cell] "r"(cell)
+      : "memory");
+}
+
+// Waits for a key through the BIOS (INT 16h 00h): the scan code over the character.
+inline uint16_t read_key() {
+  uint16_t ax;
+  asm volatile("int $0x16" : "=a"(ax) : "a"(static_cast<uint16_t>(0)));
+  return ax;
+}
+
 // Points `vector` at `handler` (in this segment), keeping the old vector
 // as offset then segment for the handler to chain to.
 inline void hook(uint8_t vector, void (*handler)(), uint16_t (&old)[2]) {

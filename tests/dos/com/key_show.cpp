@@ -4,37 +4,18 @@
 // row 5, column 7.
 #include "tests/dos/com/dos_services.h"
 
-namespace {
-
-void put_cell(uint16_t segment, uint16_t offset, uint16_t cell) {
-  asm volatile(
-      "push %%es\n\t"
-      "mov %[segment], %%es\n\t"
-      "movw %[cell], %%es:(%[offset])\n\t"
-      "pop %%es"
-      :
-      : [segment] "r"(segment), [offset] "b"(offset), [cell] "r"(cell)
-      : "memory");
-}
-
-uint16_t read_key() {
-  uint16_t ax;
-  asm volatile("int $0x16" : "=a"(ax) : "a"(static_cast<uint16_t>(0)));
-  return ax;
-}
-
-}  // namespace
-
 extern "C" [[noreturn]] void show_keys() {
   const uint16_t segment = helper::screen_segment();
   static const char mark[] = "SHOW";
   for (uint16_t i = 0; i < 4; ++i)
-    put_cell(segment, static_cast<uint16_t>(i * 2), static_cast<uint16_t>(0x7000 | mark[i]));
+    helper::put_cell(segment, static_cast<uint16_t>(i * 2),
+                     static_cast<uint16_t>(0x7000 | mark[i]));
   uint16_t offset = 160;
   for (;;) {
-    const uint16_t key = read_key();
-    put_cell(segment, offset, static_cast<uint16_t>(0x1E00 | (key & 0xFF)));
-    put_cell(segment, static_cast<uint16_t>(offset + 2), static_cast<uint16_t>(0x1E00 | key >> 8));
+    const uint16_t key = helper::read_key();
+    helper::put_cell(segment, offset, static_cast<uint16_t>(0x1E00 | (key & 0xFF)));
+    helper::put_cell(segment, static_cast<uint16_t>(offset + 2),
+                     static_cast<uint16_t>(0x1E00 | key >> 8));
     offset = static_cast<uint16_t>(offset + 4);
     if ((key & 0xFF) == 0x1B) break;
   }

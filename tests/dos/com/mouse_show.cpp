@@ -11,23 +11,13 @@
 
 namespace {
 
-void put_cell(uint16_t segment, uint16_t offset, uint16_t cell) {
-  asm volatile(
-      "push %%es\n\t"
-      "mov %[segment], %%es\n\t"
-      "movw %[cell], %%es:(%[offset])\n\t"
-      "pop %%es"
-      :
-      : [segment] "r"(segment), [offset] "b"(offset), [cell] "r"(cell)
-      : "memory");
-}
-
 // Four hex digits from `offset` on.
 void put_hex(uint16_t segment, uint16_t offset, uint16_t value) {
   static const char digits[] = "0123456789ABCDEF";
   for (int i = 0; i < 4; ++i) {
     const char digit = digits[(value >> (12 - 4 * i)) & 0xF];
-    put_cell(segment, static_cast<uint16_t>(offset + 2 * i), static_cast<uint16_t>(0x0700 | digit));
+    helper::put_cell(segment, static_cast<uint16_t>(offset + 2 * i),
+                     static_cast<uint16_t>(0x0700 | digit));
   }
 }
 
@@ -62,12 +52,6 @@ bool key_waiting() {
   return (ax & 0xFF) != 0;
 }
 
-uint8_t read_char() {
-  uint16_t ax;
-  asm volatile("int $0x16" : "=a"(ax) : "a"(static_cast<uint16_t>(0)));
-  return static_cast<uint8_t>(ax);
-}
-
 }  // namespace
 
 extern "C" [[noreturn]] void show_mouse() {
@@ -80,7 +64,7 @@ extern "C" [[noreturn]] void show_mouse() {
     put_hex(segment, 0, buttons);
     put_hex(segment, 10, y);
     if (!key_waiting()) continue;
-    const uint8_t c = read_char();
+    const uint8_t c = static_cast<uint8_t>(helper::read_key());
     if (c == 0x1B) helper::exit_with(0);
     switch (c | 0x20) {
       case 'r':
