@@ -11,16 +11,13 @@
 #include "maker/make_error.h"
 #include "program/core/image_layout.h"
 #include "stand_in_program.h"
+#include "tests/support/bytes_of.h"
 
 namespace mirald::test {
 
 using namespace mirald::maker;
 
 namespace {
-
-std::span<const std::uint8_t> bytes_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 std::uint16_t word_at(const std::vector<std::uint8_t>& b, std::size_t offset) {
   return static_cast<std::uint16_t>(b[offset] | b[offset + 1] << 8);

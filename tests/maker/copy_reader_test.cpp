@@ -10,6 +10,7 @@
 
 #include "maker/copy_maker.h"
 #include "stand_in_program.h"
+#include "tests/support/bytes_of.h"
 
 namespace mirald::test {
 
@@ -18,10 +19,6 @@ using namespace mirald::maker;
 namespace {
 
 using namespace std::string_literals;
-
-std::span<const std::uint8_t> bytes_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 CopyOptions options() {
   CopyOptions o;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/cp437.h"
+#include "tests/support/bytes_of.h"
 
 namespace mirald::test {
 
@@ -17,10 +18,6 @@ using namespace mirald::maker;
 namespace {
 
 constexpr std::size_t unlimited = 1 << 20;
-
-std::span<const std::uint8_t> bytes_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 TextOptions read_as(TextEncoding encoding, bool keep_line_ends = false) {
   TextOptions o;

@@ -8,6 +8,7 @@
 
 #include "machine/cp437.h"
 #include "maker/text_conversion.h"
+#include "tests/support/bytes_of.h"
 
 namespace mirald::test {
 
@@ -16,10 +17,6 @@ using namespace mirald::maker;
 namespace {
 
 constexpr std::size_t unlimited = 1 << 20;
-
-std::span<const std::uint8_t> bytes_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 std::string utf8_of(char32_t c) {
   std::string out;

@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "maker/program_image.h"
 #include "program/core/image_layout.h"
 #include "tests/program/copy_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
@@ -80,13 +80,6 @@ TEST(CpuGuard, HoldsOnly8086InstructionsUpToThe386Branch) {
   EXPECT_EQ(image[at], 0x66);
 }
 
-std::set<std::string> names_in(const std::filesystem::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
 class OlderCpu : public testing::TestWithParam<Cpu> {};
 
 TEST_P(OlderCpu, GetsTheMessageAndTheCopyEndsTouchingNothing) {
@@ -106,7 +99,7 @@ TEST_P(OlderCpu, GetsTheMessageAndTheCopyEndsTouchingNothing) {
   EXPECT_EQ(run.pc().video().screen(), untouched.video().screen());
   EXPECT_EQ(run.pc().video().mode(), untouched.video().mode());
   EXPECT_EQ(run.cursor(), untouched.video().cursor());
-  EXPECT_EQ(names_in(run.dir()), (std::set<std::string>{"TEST.COM"}));
+  EXPECT_EQ(names_in(run.dir()), (std::vector<std::string>{"TEST.COM"}));
   const std::string file = run.file("TEST.COM");
   EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.end()), run.copy());
   EXPECT_EQ(run.pc().files().open_count(), 0u);

@@ -9,6 +9,7 @@
 #include "maker/program_image.h"
 #include "program/core/image_layout.h"
 #include "tests/program/copy_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
@@ -30,14 +31,6 @@ bool asking(CopyRun& run) {
 bool ready_shown(const CopyRun& run) { return window_row(run, 9) == ready_line; }
 bool error_shown(const CopyRun& run) {
   return window_row(run, 10) == error_line && run.attr(10, 30) == 0xCE;
-}
-
-void make_read_only(const std::filesystem::path& file) {
-  std::filesystem::permissions(file,
-                               std::filesystem::perms::owner_write |
-                                   std::filesystem::perms::group_write |
-                                   std::filesystem::perms::others_write,
-                               std::filesystem::perm_options::remove);
 }
 
 // The text as stored in the copy: `text_length` bytes from the start of
@@ -257,7 +250,7 @@ TEST_P(ExtractReplaceFault, ShowsTheErrorWindowOverTheQuestion) {
   CopyRun run(numbered_lines(60), "");
   const auto path = run.dir() / "TEST.TXT";
   write_file(path, old_content);
-  if (c.read_only) make_read_only(path);
+  if (c.read_only) take_write_permission(path);
   c.inject(run.pc());
   run.more("F2");
   ASSERT_TRUE(asking(run));

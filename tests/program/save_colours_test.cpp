@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "maker/copy_maker.h"
 #include "program/core/image_layout.h"
 #include "tests/program/copy_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
@@ -24,13 +24,6 @@ std::vector<std::uint8_t> program_file(const CopyRun& run) {
   return {bytes.begin(), bytes.end()};
 }
 
-std::set<std::string> names_in(const std::filesystem::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
 // Offsets at which two images of the same length differ.
 std::vector<std::size_t> differences(const std::vector<std::uint8_t>& a,
                                      const std::vector<std::uint8_t>& b) {
@@ -38,14 +31,6 @@ std::vector<std::size_t> differences(const std::vector<std::uint8_t>& a,
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
     if (a[i] != b[i]) at.push_back(i);
   return at;
-}
-
-void make_read_only(const std::filesystem::path& file) {
-  std::filesystem::permissions(file,
-                               std::filesystem::perms::owner_write |
-                                   std::filesystem::perms::group_write |
-                                   std::filesystem::perms::others_write,
-                               std::filesystem::perm_options::remove);
 }
 
 TEST(SaveColours, RewritesOnlyTheSixColourBytesInPlace) {
@@ -126,7 +111,7 @@ TEST_P(SaveColoursFails, WritesNothingAndShowsNothing) {
   RunSetup setup;
   setup.write_program_file = c.file_present;
   CopyRun run(text, "F5 F7", setup);
-  if (c.read_only) make_read_only(run.dir() / "TEST.COM");
+  if (c.read_only) take_write_permission(run.dir() / "TEST.COM");
   const auto files_before = names_in(run.dir());
   const auto screen = run.pc().video().screen();
   run.more("F3");
@@ -174,7 +159,7 @@ TEST_P(SaveColoursStranger, IsLeftAsItWas) {
   const auto screen = run.pc().video().screen();
   run.more("F3");
   EXPECT_EQ(program_file(run), stranger);
-  EXPECT_EQ(names_in(run.dir()), (std::set<std::string>{"TEST.COM"}));
+  EXPECT_EQ(names_in(run.dir()), (std::vector<std::string>{"TEST.COM"}));
   EXPECT_EQ(run.pc().video().screen(), screen);
   EXPECT_EQ(run.pc().files().open_count(), 0u);
 }
@@ -240,7 +225,7 @@ TEST(SaveColours, WritesTheFileNamedInTheProgramPathWhateverItsCase) {
   ASSERT_EQ(saved.size(), run.copy().size());
   EXPECT_EQ(std::uint8_t(saved[image::bar_bg]), 0);
   EXPECT_EQ(std::uint8_t(saved[image::bar_attr]), 0x0E);
-  EXPECT_EQ(names_in(run.dir()), (std::set<std::string>{"test.com"}));
+  EXPECT_EQ(names_in(run.dir()), (std::vector<std::string>{"test.com"}));
 }
 
 }  // namespace

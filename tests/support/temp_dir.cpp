@@ -59,4 +59,12 @@ std::vector<std::string> names_in(const std::filesystem::path& dir) {
   return names;
 }
 
+void take_write_permission(const std::filesystem::path& file) {
+  std::filesystem::permissions(file,
+                               std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+}
+
 }  // namespace mirald::test

@@ -39,5 +39,7 @@ void write_file(const std::filesystem::path& path, std::span<const std::uint8_t>
 std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path);
 // The names in a directory, sorted.
 std::vector<std::string> names_in(const std::filesystem::path& dir);
+// Takes the right to write the file away from everyone.
+void take_write_permission(const std::filesystem::path& file);
 
 }  // namespace mirald::test

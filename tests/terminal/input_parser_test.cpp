@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/bios_keys.h"
+#include "tests/support/bytes_of.h"
 
 namespace mirald::test {
 
@@ -36,10 +37,6 @@ InputEvent named(const char* name) { return *key_named(name); }
 InputEvent scan(std::uint8_t s) { return Key{0, s}; }
 InputEvent mouse(Kind kind, std::optional<Button> b, int row, int column) {
   return MouseEvent{kind, b, row, column};
-}
-
-std::span<const std::uint8_t> bytes_of(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
 struct Case {
