@@ -1,7 +1,6 @@
 #include <iostream>
 
 #include "cli/commands.h"
-#include "cli/copy_file.h"
 #include "cli/missing_services.h"
 #include "cli/printer_output.h"
 #include "cli/run_args.h"
@@ -17,13 +16,8 @@ int run_command(std::span<const std::string> args) {
   if (const auto status =
           read_command_line(name, run_usage, run, [&] { return parse_run_args(args); }))
     return *status;
-  std::unique_ptr<Machine> pc;
-  try {
-    pc = start_pc(run.copy, run.shared);
-  } catch (const CopyFileError& error) {
-    std::cerr << name << ": " << error.what() << '\n';
-    return 2;
-  }
+  const std::unique_ptr<Machine> pc = start_pc(name, run.copy, run.shared);
+  if (!pc) return 2;
   PrinterOutput printer(run.shared.printer_file, run.shared.print_command, name);
   printer.take_from(pc->printer());
   TerminalOptions terminal;

@@ -2,7 +2,6 @@
 #include <iostream>
 
 #include "cli/commands.h"
-#include "cli/copy_file.h"
 #include "cli/missing_services.h"
 #include "cli/printer_output.h"
 #include "cli/screen_formats.h"
@@ -44,13 +43,8 @@ int shot_command(std::span<const std::string> args) {
     std::cerr << name << ": " << error.what() << '\n';
     return 2;
   }
-  std::unique_ptr<Machine> pc;
-  try {
-    pc = start_pc(shot.copy, shot.shared);
-  } catch (const CopyFileError& error) {
-    std::cerr << name << ": " << error.what() << '\n';
-    return 2;
-  }
+  const std::unique_ptr<Machine> pc = start_pc(name, shot.copy, shot.shared);
+  if (!pc) return 2;
   PrinterOutput printer(shot.shared.printer_file, shot.shared.print_command, name);
   printer.take_from(pc->printer());
   ShotResult result =

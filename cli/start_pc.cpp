@@ -1,5 +1,6 @@
 #include "cli/start_pc.h"
 
+#include <iostream>
 #include <stdexcept>
 
 #include "cli/copy_file.h"
@@ -8,15 +9,29 @@
 
 namespace mirald::cli {
 
-std::unique_ptr<Machine> start_pc(const std::string& copy, const SharedOptions& options) {
+namespace {
+
+std::unique_ptr<Machine> started(const std::string& copy, const SharedOptions& options) {
   std::vector<std::uint8_t> image = load_copy(copy);
-  std::unique_ptr<Machine> pc;
   try {
-    pc = std::make_unique<PcChild>(image, options.pc_options(copy));
+    return std::make_unique<PcChild>(image, options.pc_options(copy));
   } catch (const std::invalid_argument& error) {
     throw CopyFileError(visible_text(copy) + ": " + error.what());
   } catch (const std::runtime_error& error) {
     throw CopyFileError(error.what());
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Machine> start_pc(std::string_view name, const std::string& copy,
+                                  const SharedOptions& options) {
+  std::unique_ptr<Machine> pc;
+  try {
+    pc = started(copy, options);
+  } catch (const CopyFileError& error) {
+    std::cerr << name << ": " << error.what() << '\n';
+    return nullptr;
   }
   pc->printer().set_selected(options.printer_selected());
   return pc;

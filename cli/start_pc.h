@@ -3,14 +3,17 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "cli/shared_options.h"
 #include "machine/machine.h"
 
 namespace mirald::cli {
 
-// The engine runs in a child process. Throws CopyFileError when the file
-// is missing or is not a copy, or when no child can start.
-std::unique_ptr<Machine> start_pc(const std::string& copy, const SharedOptions& options);
+// The engine runs in a child process. When the file is missing or is not a
+// copy, or when no child can start, says why on standard error after the
+// command's `name` and gives nullptr.
+std::unique_ptr<Machine> start_pc(std::string_view name, const std::string& copy,
+                                  const SharedOptions& options);
 
 }  // namespace mirald::cli
