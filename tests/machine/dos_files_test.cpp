@@ -212,10 +212,7 @@ TEST_P(DosFileEscapes, SymlinksAndDirectoriesAreDenied) {
     EXPECT_EQ(r.ax, dos_error::access_denied) << name;
   }
   EXPECT_EQ(files.open_count(), 0u);
-  std::ifstream in(secret);
-  std::string content;
-  in >> content;
-  EXPECT_EQ(content, "keep");
+  EXPECT_EQ(TempDir::read(secret), "keep");
   EXPECT_TRUE(fs::is_symlink(dir.path() / "LINK.TXT"));
   EXPECT_FALSE(fs::exists(outside.path() / "absent"));
   EXPECT_TRUE(fs::is_directory(dir.path() / "SUB"));
@@ -231,10 +228,7 @@ TEST_P(DosFileEscapes, AHardLinkToAFileOutsideIsDeniedAndLeftUntouched) {
     EXPECT_EQ(r.ax, dos_error::access_denied) << name;
   }
   EXPECT_EQ(files.open_count(), 0u);
-  std::ifstream in(secret);
-  std::string content;
-  in >> content;
-  EXPECT_EQ(content, "keep");
+  EXPECT_EQ(TempDir::read(secret), "keep");
   EXPECT_EQ(fs::hard_link_count(secret), 2u);
 }
 
