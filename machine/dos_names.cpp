@@ -42,16 +42,6 @@ bool dos_device_name(std::string_view base) {
          up[3] <= '9';
 }
 
-PlainName plain_dos_name(std::string_view path, char drive) {
-  if (path.size() >= 2 && path[1] == ':') {
-    if (!ascii_letter(path[0])) return {{}, dos_error::path_not_found};
-    if (upper(path[0]) != upper(drive)) return {{}, dos_error::invalid_drive};
-    path.remove_prefix(2);
-  }
-  if (fault_in_dos_name(path)) return {{}, dos_error::path_not_found};
-  return {std::string(path), 0};
-}
-
 std::optional<DosNameFault> fault_in_dos_name(std::string_view name) {
   using enum DosNameFault::Kind;
   if (name.empty()) return DosNameFault{empty};

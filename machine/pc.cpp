@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "machine/cpu_engine.h"
-#include "machine/dos_console.h"
-#include "machine/dos_names.h"
-#include "machine/dos_system.h"
+#include "machine/dos/console.h"
+#include "machine/dos/error.h"
+#include "machine/dos/system.h"
 #include "machine/instruction_count.h"
 #include "machine/service_call.h"
 #include "machine/service_contracts.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/dos_files.h"
+#include "machine/dos/files.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/mouse.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/dos_names.h"
+#include "machine/dos/path.h"
 #include "machine/pc.h"
 #include "tests/fuzz/fuzz_bytes.h"
 #include "tests/fuzz/fuzz_target.h"

@@ -1,4 +1,4 @@
-#include "machine/dos_files.h"
+#include "machine/dos/files.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "machine/dos_names.h"
+#include "machine/dos/error.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {

@@ -2,7 +2,7 @@
 // that the PC does not provide.
 #include <ctime>
 
-#include "machine/dos_names.h"
+#include "machine/dos/error.h"
 #include "tests/machine/pc_harness.h"
 
 namespace mirald::test {

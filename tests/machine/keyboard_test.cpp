@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/dos_console.h"
+#include "machine/dos/console.h"
 
 namespace mirald::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <sstream>
 
-#include "machine/dos_names.h"
+#include "machine/dos/error.h"
 #include "tests/machine/pc_harness.h"
 
 namespace mirald::test {

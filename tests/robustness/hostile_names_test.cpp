@@ -10,7 +10,7 @@
 
 #include "cli/script.h"
 #include "cli/shot.h"
-#include "machine/dos_names.h"
+#include "machine/dos/error.h"
 #include "program/core/image_layout.h"
 #include "tests/robustness/fault_copy.h"
 #include "tests/support/temp_dir.h"

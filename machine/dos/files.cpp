@@ -1,4 +1,4 @@
-#include "machine/dos_files.h"
+#include "machine/dos/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "machine/dos_names.h"
+#include "machine/dos/error.h"
+#include "machine/dos/path.h"
 
 namespace mirald {
 namespace {

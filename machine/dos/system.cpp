@@ -1,9 +1,9 @@
-#include "machine/dos_system.h"
+#include "machine/dos/system.h"
 
 #include <algorithm>
 #include <ctime>
 
-#include "machine/dos_names.h"
+#include "machine/dos/error.h"
 
 namespace mirald {
 namespace {

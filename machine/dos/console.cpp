@@ -1,4 +1,4 @@
-#include "machine/dos_console.h"
+#include "machine/dos/console.h"
 
 namespace mirald {
 namespace {

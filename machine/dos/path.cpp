@@ -1,0 +1,19 @@
+#include "machine/dos/path.h"
+
+#include "machine/dos/error.h"
+#include "machine/dos_names.h"
+
+namespace mirald {
+
+PlainName plain_dos_name(std::string_view path, char drive) {
+  if (path.size() >= 2 && path[1] == ':') {
+    const std::string letters = dos_upper(std::string{path[0], drive});
+    if (letters[0] < 'A' || letters[0] > 'Z') return {{}, dos_error::path_not_found};
+    if (letters[0] != letters[1]) return {{}, dos_error::invalid_drive};
+    path.remove_prefix(2);
+  }
+  if (fault_in_dos_name(path)) return {{}, dos_error::path_not_found};
+  return {std::string(path), 0};
+}
+
+}  // namespace mirald
