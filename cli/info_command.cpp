@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <iostream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/copy_file.h"
 #include "cli/option_scanner.h"
+#include "cli/standard_output.h"
 #include "cli/usage_error.h"
 #include "machine/visible_text.h"
 #include "maker/colour_parsing.h"
@@ -20,7 +22,38 @@
 namespace mirald::cli {
 namespace {
 
-constexpr std::string_view usage = "usage: mirald info COPY.COM [--fields]\n";
+constexpr std::string_view command = "mirald info";
+constexpr std::string_view synopsis =
+    "usage: mirald info COPY.COM [--fields]\n"
+    "says what a copy is and whether it holds together.\n";
+
+struct Request {
+  bool help = false;
+  std::string copy;
+  bool fields = false;
+};
+
+OptionTable options(Request& r) {
+  return {{"--fields",
+           {},
+           Option::Takes::nothing,
+           {},
+           "then every field and region of the copy",
+           [&](const std::string&) { r.fields = true; }}};
+}
+
+std::string help() {
+  Request unused;
+  return help_text(synopsis, options(unused));
+}
+
+Request parse(std::span<const std::string> args) {
+  Request r;
+  const CommandLine line = scan_options(args, options(r));
+  r.help = line.help;
+  r.copy = line.single_operand("no copy named");
+  return r;
+}
 
 std::string hex(std::size_t value, int digits) {
   char buf[24];
@@ -169,35 +202,27 @@ void print(std::ostream& out, std::span<const std::uint8_t> copy, const maker::C
 }  // namespace
 
 int info_command(std::span<const std::string> args) {
-  std::string path;
-  bool fields = false;
+  Request request;
+  if (const auto status =
+          read_command_line(command, synopsis, help, request, [&] { return parse(args); }))
+    return *status;
   try {
-    const OptionTable table = {
-        {"--fields", {}, Option::Takes::nothing, [&](const std::string&) { fields = true; }}};
-    path = scan_options(args, table).single_operand("no copy named");
-  } catch (const UsageError& e) {
-    std::cerr << "mirald info: " << e.what() << '\n' << usage;
-    return 2;
-  }
-  if (path.empty()) {
-    std::cout << usage;
-    return 0;
-  }
-  try {
-    const std::vector<std::uint8_t> copy = load_copy(path);
+    const std::vector<std::uint8_t> copy = load_copy(request.copy);
     const maker::CopyDescription d = maker::read_copy(copy);
-    summary(std::cout, copy, d);
-    if (fields) {
-      std::cout << '\n';
-      print(std::cout, copy, d);
+    std::ostringstream out;
+    summary(out, copy, d);
+    if (request.fields) {
+      out << '\n';
+      print(out, copy, d);
     }
+    if (print_for(command, out.str()) != 0) return 2;
     if (!d.sound()) {
-      std::cerr << "mirald info: " << visible_text(path)
+      std::cerr << command << ": " << visible_text(request.copy)
                 << ": not a sound copy: " << d.faults.front() << '\n';
       return 2;
     }
   } catch (const CopyFileError& e) {
-    std::cerr << "mirald info: " << e.what() << '\n';
+    std::cerr << command << ": " << e.what() << '\n';
     return 2;
   }
   return 0;

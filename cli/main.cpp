@@ -3,10 +3,16 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/option_scanner.h"
+#include "cli/run_args.h"
+#include "cli/standard_output.h"
+#include "machine/visible_text.h"
 #include "program/core/image_layout.h"
 
 namespace {
@@ -17,9 +23,28 @@ constexpr const char* usage =
     "       mirald text COPY.COM [-o FILE]           give a copy's text back as UTF-8\n"
     "       mirald shot COPY.COM [options]           run a copy headless, print its screen\n"
     "       mirald [run] COPY.COM [options]          run a copy in the terminal\n"
-    "       mirald help                              this summary\n"
+    "       mirald help [COMMAND]                    this summary, or a command's options\n"
     "       mirald --version                         the version\n"
     "each command takes --help; see mirald(1).\n";
+
+using Command = int (*)(std::span<const std::string>);
+
+struct NamedCommand {
+  std::string_view name;
+  Command command;
+};
+
+constexpr NamedCommand commands[] = {
+    {"make", mirald::cli::make_command}, {"info", mirald::cli::info_command},
+    {"text", mirald::cli::text_command}, {"shot", mirald::cli::shot_command},
+    {"run", mirald::cli::run_command},
+};
+
+Command command_named(std::string_view name) {
+  for (const NamedCommand& c : commands)
+    if (c.name == name) return c.command;
+  return nullptr;
+}
 
 // The version of the program that the copies carry, from its banner
 // ("MIRALD v 2.01 - ...").
@@ -37,31 +62,48 @@ bool names_a_copy(const std::string& word) {
          std::filesystem::is_regular_file(word, error);
 }
 
+int unknown(std::string_view what, const std::string& word) {
+  std::cerr << "mirald: unknown " << what << " '" << mirald::visible_text(word) << "'\n" << usage;
+  return 2;
+}
+
+// A command's faults that no message of its own covers are still its own.
+int run_command_named(std::string_view name, Command command, std::span<const std::string> args) {
+  try {
+    return command(args);
+  } catch (const std::exception& error) {
+    std::cerr << "mirald " << name << ": " << error.what() << '\n';
+    return 1;
+  }
+}
+
 int dispatch(const std::vector<std::string>& args) {
   using namespace mirald::cli;
   if (args.empty()) {
     std::cerr << usage;
     return 2;
   }
-  const std::string& command = args[0];
+  const std::string& word = args[0];
   std::span<const std::string> rest = std::span(args).subspan(1);
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::cout << usage;
-    return 0;
+  if (word == "help" && !rest.empty()) {
+    if (rest.size() > 1) return unknown("argument", rest[1]);
+    const Command command = command_named(rest[0]);
+    if (!command) return unknown("command", rest[0]);
+    const std::string help = "--help";
+    return run_command_named(rest[0], command, std::span(&help, 1));
   }
-  if (command == "--version" || command == "-V") {
-    std::cout << "mirald " << version() << '\n';
-    return 0;
-  }
-  if (command == "make") return make_command(rest);
-  if (command == "info") return info_command(rest);
-  if (command == "text") return text_command(rest);
-  if (command == "shot") return shot_command(rest);
-  if (command == "run") return run_command(rest);
+  if (word == "--help" || word == "-h" || word == "help") return print_for("mirald", usage);
+  if (word == "--version" || word == "-V")
+    return print_for("mirald", "mirald " + std::string(version()) + '\n');
+  if (const Command command = command_named(word)) return run_command_named(word, command, rest);
   // `mirald --mono COPY.COM` as well as `mirald COPY.COM --mono`.
-  if (command.starts_with("--") || names_a_copy(command)) return run_command(args);
-  std::cerr << "mirald: unknown command '" << command << "'\n" << usage;
-  return 2;
+  if (word.starts_with("-")) {
+    RunArgs unused;
+    if (!names_an_option(word, run_options(unused))) return unknown("option", word);
+    return run_command_named("run", run_command, args);
+  }
+  if (names_a_copy(word)) return run_command_named("run", run_command, args);
+  return unknown("command", word);
 }
 
 }  // namespace

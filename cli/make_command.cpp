@@ -22,12 +22,10 @@
 namespace mirald::cli {
 namespace {
 
-constexpr std::string_view usage =
-    "usage: mirald make TEXT -o OUT.COM [--text-name NAME] [--text-colours FG,BG]\n"
-    "                   [--bar-colours FG,BG] [--settings HEX12] [--no-mouse]\n"
-    "                   [--cp437 | --from ENCODING] [--transliterate] [--keep-line-ends]\n"
-    "                   [--wrap] [--expand-tabs[=N]] [--page-length N]\n"
-    "TEXT - reads the text from standard input.\n";
+constexpr std::string_view command = "mirald make";
+constexpr std::string_view synopsis =
+    "usage: mirald make TEXT -o OUT.COM [options]\n"
+    "joins the program with TEXT (- reads standard input) into the copy OUT.COM.\n";
 
 // The largest bar background that the bar colour command steps through.
 constexpr std::uint8_t max_bar_bg = 7;
@@ -62,32 +60,97 @@ std::size_t parse_tab_stops(const std::string& text) {
   return value;
 }
 
-Request parse(std::span<const std::string> args) {
+OptionTable options(Request& r) {
   using enum Option::Takes;
   using Value = const std::string&;
-  Request r;
   maker::CopyOptions& o = r.options;
-  const OptionTable table = {
-      {"--output", "-o", value, [&](Value file) { r.output = file; }},
-      {"--text-name", {}, value, [&](Value name) { r.text_name = name; }},
+  return {
+      {"--output", "-o", value, "OUT.COM", "the copy to write (required)",
+       [&](Value file) { r.output = file; }},
+      {"--text-name",
+       {},
+       value,
+       "NAME",
+       "the 8.3 name under which F2 writes the text",
+       [&](Value name) { r.text_name = name; }},
       {"--text-colours",
        {},
        value,
+       "FG,BG",
+       "colours of the text area (names or 0-15)",
        [&](Value pair) { o.text_colours = maker::parse_colour_pair(pair, max_text_bg); }},
       {"--bar-colours",
        {},
        value,
+       "FG,BG",
+       "colours of the bars (background 0-7)",
        [&](Value pair) { o.bar_colours = maker::parse_colour_pair(pair, max_bar_bg); }},
-      {"--settings", {}, value, [&](Value hex) { o.settings = maker::parse_settings_hex(hex); }},
-      {"--page-length", {}, value, [&](Value n) { o.page_length = parse_page_length(n); }},
-      {"--no-mouse", {}, nothing, [&](Value) { o.mouse = false; }},
-      {"--cp437", {}, nothing, [&](Value) { o.encoding = maker::TextEncoding::cp437; }},
-      {"--keep-line-ends", {}, nothing, [&](Value) { o.keep_line_ends = true; }},
-      {"--from", {}, value, [&](Value encoding) { o.from = encoding; }},
-      {"--transliterate", {}, nothing, [&](Value) { o.transliterate = true; }},
-      {"--wrap", {}, nothing, [&](Value) { o.wrap = true; }},
-      {"--expand-tabs", {}, attached_value, [&](Value n) { o.tab_stops = parse_tab_stops(n); }},
+      {"--settings",
+       {},
+       value,
+       "HEX12",
+       "the six colour bytes, in 12 hex digits",
+       [&](Value hex) { o.settings = maker::parse_settings_hex(hex); }},
+      {"--page-length",
+       {},
+       value,
+       "N",
+       "rows of a printed sheet, 0 for no breaks",
+       [&](Value n) { o.page_length = parse_page_length(n); }},
+      {"--no-mouse",
+       {},
+       nothing,
+       {},
+       "the copy does not use the mouse",
+       [&](Value) { o.mouse = false; }},
+      {"--cp437",
+       {},
+       nothing,
+       {},
+       "the text is code page 437, taken byte for byte",
+       [&](Value) { o.encoding = maker::TextEncoding::cp437; }},
+      {"--from",
+       {},
+       value,
+       "ENCODING",
+       "the text's encoding, as iconv names it",
+       [&](Value encoding) { o.from = encoding; }},
+      {"--transliterate",
+       {},
+       nothing,
+       {},
+       "what code page 437 lacks by its nearest form",
+       [&](Value) { o.transliterate = true; }},
+      {"--keep-line-ends",
+       {},
+       nothing,
+       {},
+       "bare line feeds stay bare",
+       [&](Value) { o.keep_line_ends = true; }},
+      {"--wrap",
+       {},
+       nothing,
+       {},
+       "break lines wider than 80 columns at blanks",
+       [&](Value) { o.wrap = true; }},
+      {"--expand-tabs",
+       {},
+       attached_value,
+       "N",
+       "TABs to blanks, stops every N columns (8)",
+       [&](Value n) { o.tab_stops = parse_tab_stops(n); }},
   };
+}
+
+std::string help() {
+  Request unused;
+  return help_text(synopsis, options(unused));
+}
+
+Request parse(std::span<const std::string> args) {
+  Request r;
+  maker::CopyOptions& o = r.options;
+  const OptionTable table = options(r);
   CommandLine line;
   try {
     line = scan_options(args, table);
@@ -115,14 +178,15 @@ Request parse(std::span<const std::string> args) {
 int make_command(std::span<const std::string> args) {
   Request request;
   if (const auto status =
-          read_command_line("mirald make", usage, request, [&] { return parse(args); }))
+          read_command_line(command, synopsis, help, request, [&] { return parse(args); }))
     return *status;
   const bool from_stdin = request.text == "-";
   const std::string name = from_stdin ? "standard input" : visible_text(request.text);
   // Indented lines belong to the line above them.
   const auto say = [](const std::vector<std::string>& lines, std::string_view kind = "") {
     for (const std::string& line : lines)
-      std::cerr << (line.starts_with("  ") ? line : "mirald make: " + std::string(kind) + line)
+      std::cerr << (line.starts_with("  ") ? line
+                                           : std::string(command) + ": " + std::string(kind) + line)
                 << '\n';
   };
   try {
@@ -148,13 +212,13 @@ int make_command(std::span<const std::string> args) {
     say(maker::refusal_report(e, name));
     return 2;
   } catch (const maker::MakeError& e) {
-    std::cerr << "mirald make: ";
+    std::cerr << command << ": ";
     if (const auto& at = e.position())
       std::cerr << name << ':' << at->line << ':' << at->column << ": ";
     std::cerr << e.what() << '\n';
     return 2;
   } catch (const std::runtime_error& e) {
-    std::cerr << "mirald make: " << e.what() << '\n';
+    std::cerr << command << ": " << e.what() << '\n';
     return 2;
   }
   return 0;

@@ -5,27 +5,33 @@
 
 namespace mirald::cli {
 
-const char* const run_usage =
-    "usage: mirald [run] COPY.COM [--bright-background] [--mono] [--mouse|--no-mouse]\n"
-    "                    [--mouse-motion] [--colours auto|none|16|256|truecolor]\n"
-    "                    [--drive LETTER] [--dir DIR] [--read-only] [--disk-space SIZE]\n"
-    "                    [--printer FILE] [--print-command \"CMD ARGS\"]\n";
+const char* const run_synopsis =
+    "usage: mirald [run] COPY.COM [options]\n"
+    "shows the copy in the terminal and gives it the keys and the mouse;\n"
+    "Ctrl-\\ leaves at once.\n";
 
-RunArgs parse_run_args(std::span<const std::string> args) {
-  RunArgs run;
+OptionTable run_options(RunArgs& run) {
+  using enum Option::Takes;
+  using Value = const std::string&;
   OptionTable table = {
       {"--bright-background",
        {},
-       Option::Takes::nothing,
-       [&](const std::string&) { run.bright_background = true; }},
+       nothing,
+       {},
+       "attribute bit 7 as a bright background",
+       [&](Value) { run.bright_background = true; }},
       {"--mouse-motion",
        {},
-       Option::Takes::nothing,
-       [&](const std::string&) { run.mouse_motion = true; }},
+       nothing,
+       {},
+       "report motion with no button held too",
+       [&](Value) { run.mouse_motion = true; }},
       {"--colours",
        {},
-       Option::Takes::value,
-       [&](const std::string& value) {
+       value,
+       "DEPTH",
+       "auto, none, 16, 256 or truecolor",
+       [&](Value value) {
          const auto depth = terminal::colour_depth_named(value);
          if (!depth)
            throw UsageError("unknown colour depth '" + value +
@@ -34,7 +40,17 @@ RunArgs parse_run_args(std::span<const std::string> args) {
        }},
   };
   add_shared_options(table, run.shared);
-  const CommandLine line = scan_options(args, table);
+  return table;
+}
+
+std::string run_help() {
+  RunArgs unused;
+  return help_text(run_synopsis, run_options(unused));
+}
+
+RunArgs parse_run_args(std::span<const std::string> args) {
+  RunArgs run;
+  const CommandLine line = scan_options(args, run_options(run));
   run.help = line.help;
   run.copy = line.single_operand("no copy named");
   return run;

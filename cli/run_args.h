@@ -19,7 +19,11 @@ struct RunArgs {
   std::optional<terminal::ColourDepth> colours;  // nothing: as the terminal says
 };
 
-extern const char* const run_usage;
+extern const char* const run_synopsis;
+
+// The options of run, which fill `run`; it must outlive the scan.
+OptionTable run_options(RunArgs& run);
+std::string run_help();
 
 // Throws UsageError for a bad command line.
 RunArgs parse_run_args(std::span<const std::string> args);

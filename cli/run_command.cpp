@@ -13,8 +13,8 @@ namespace mirald::cli {
 int run_command(std::span<const std::string> args) {
   constexpr const char* name = "mirald run";
   RunArgs run;
-  if (const auto status =
-          read_command_line(name, run_usage, run, [&] { return parse_run_args(args); }))
+  if (const auto status = read_command_line(name, run_synopsis, run_help, run,
+                                            [&] { return parse_run_args(args); }))
     return *status;
   const std::unique_ptr<Machine> pc = start_pc(name, run.copy, run.shared);
   if (!pc) return 2;

@@ -73,31 +73,70 @@ std::uintmax_t disk_size(const std::string& value) {
 void add_shared_options(OptionTable& table, SharedOptions& options) {
   using enum Option::Takes;
   using Value = const std::string&;
-  table.insert(
-      table.end(),
-      {
-          {"--mono", {}, nothing, [&options](Value) { options.mono = true; }},
-          {"--mouse", {}, nothing, [&options](Value) { options.mouse = true; }},
-          {"--no-mouse", {}, nothing, [&options](Value) { options.mouse = false; }},
-          {"--drive", {}, value, [&options](Value v) { options.drive = drive_letter(v); }},
-          {"--dir", {}, value, [&options](Value v) { options.dir = existing_dir(v); }},
-          {"--read-only", {}, nothing, [&options](Value) { options.read_only = true; }},
-          {"--disk-space", {}, value, [&options](Value v) { options.disk_space = disk_size(v); }},
-          {"--printer",
-           {},
-           value,
-           [&options](Value file) {
-             if (file.empty()) throw UsageError("--printer needs a file name");
-             options.printer_file = file;
-           }},
-          {"--print-command",
-           {},
-           value,
-           [&options](Value command) {
-             options.print_command = split_blanks(command);
-             if (options.print_command.empty()) throw UsageError("--print-command needs a command");
-           }},
-      });
+  table.insert(table.end(), {
+                                {"--mono",
+                                 {},
+                                 nothing,
+                                 {},
+                                 "a monochrome adapter (video mode 7)",
+                                 [&options](Value) { options.mono = true; }},
+                                {"--mouse",
+                                 {},
+                                 nothing,
+                                 {},
+                                 "a mouse driver answers (the default)",
+                                 [&options](Value) { options.mouse = true; }},
+                                {"--no-mouse",
+                                 {},
+                                 nothing,
+                                 {},
+                                 "no mouse driver answers",
+                                 [&options](Value) { options.mouse = false; }},
+                                {"--drive",
+                                 {},
+                                 value,
+                                 "LETTER",
+                                 "the current DOS drive (C)",
+                                 [&options](Value v) { options.drive = drive_letter(v); }},
+                                {"--dir",
+                                 {},
+                                 value,
+                                 "DIR",
+                                 "the copy's current directory (its own)",
+                                 [&options](Value v) { options.dir = existing_dir(v); }},
+                                {"--read-only",
+                                 {},
+                                 nothing,
+                                 {},
+                                 "the copy may write no file",
+                                 [&options](Value) { options.read_only = true; }},
+                                {"--disk-space",
+                                 {},
+                                 value,
+                                 "SIZE",
+                                 "room for the copy's files (32M)",
+                                 [&options](Value v) { options.disk_space = disk_size(v); }},
+                                {"--printer",
+                                 {},
+                                 value,
+                                 "FILE",
+                                 "append what is printed to FILE",
+                                 [&options](Value file) {
+                                   if (file.empty())
+                                     throw UsageError("--printer needs a file name");
+                                   options.printer_file = file;
+                                 }},
+                                {"--print-command",
+                                 {},
+                                 value,
+                                 "\"CMD ARGS\"",
+                                 "give each print job to CMD",
+                                 [&options](Value command) {
+                                   options.print_command = split_blanks(command);
+                                   if (options.print_command.empty())
+                                     throw UsageError("--print-command needs a command");
+                                 }},
+                            });
 }
 
 }  // namespace mirald::cli

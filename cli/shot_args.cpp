@@ -6,12 +6,10 @@
 
 namespace mirald::cli {
 
-const char* const shot_usage =
-    "usage: mirald shot COPY.COM [--keys \"K1 K2 ...\"] [--format text|json|ansi|html]\n"
-    "                   [-o FILE] [--budget N] [--bright-background] [--mono]\n"
-    "                   [--mouse|--no-mouse] [--drive LETTER] [--dir DIR] [--read-only]\n"
-    "                   [--disk-space SIZE] [--printer FILE]\n"
-    "                   [--print-command \"CMD ARGS\"]\n";
+const char* const shot_synopsis =
+    "usage: mirald shot COPY.COM [--keys \"K1 K2 ...\"] [options]\n"
+    "runs the copy headless, giving it a token of the script at each wait,\n"
+    "and writes its screen.\n";
 
 namespace {
 
@@ -26,35 +24,58 @@ std::uint64_t positive_number(const std::string& value, std::string_view option)
 
 }  // namespace
 
-ShotArgs parse_shot_args(std::span<const std::string> args) {
+OptionTable shot_options(ShotArgs& shot) {
   using enum Option::Takes;
   using Value = const std::string&;
-  ShotArgs shot;
   OptionTable table = {
       {"--keys",
        {},
-       value,
+       values,
+       "\"K1 K2 ...\"",
+       "the input script; may be repeated",
        [&](Value keys) {
          for (Token& token : parse_script(keys)) shot.script.push_back(token);
        }},
       {"--format",
        {},
        value,
+       "FORMAT",
+       "text, json, ansi or html",
        [&](Value name) {
          const auto format = format_named(name);
          if (!format) throw UsageError("unknown format '" + name + "' (text, json, ansi or html)");
          shot.format = *format;
        }},
-      {"--output", "-o", value,
+      {"--output", "-o", value, "FILE", "write the screen to FILE",
        [&](Value file) {
          if (file.empty()) throw UsageError("-o needs a file name");
          shot.output = file;
        }},
-      {"--budget", {}, value, [&](Value n) { shot.budget = positive_number(n, "--budget"); }},
-      {"--bright-background", {}, nothing, [&](Value) { shot.bright_background = true; }},
+      {"--budget",
+       {},
+       value,
+       "N",
+       "most blocks run between two waits",
+       [&](Value n) { shot.budget = positive_number(n, "--budget"); }},
+      {"--bright-background",
+       {},
+       nothing,
+       {},
+       "attribute bit 7 as a bright background",
+       [&](Value) { shot.bright_background = true; }},
   };
   add_shared_options(table, shot.shared);
-  const CommandLine line = scan_options(args, table);
+  return table;
+}
+
+std::string shot_help() {
+  ShotArgs unused;
+  return help_text(shot_synopsis, shot_options(unused));
+}
+
+ShotArgs parse_shot_args(std::span<const std::string> args) {
+  ShotArgs shot;
+  const CommandLine line = scan_options(args, shot_options(shot));
   shot.help = line.help;
   shot.copy = line.single_operand("no copy named");
   return shot;

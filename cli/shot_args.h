@@ -26,7 +26,11 @@ struct ShotArgs {
   bool bright_background = false;
 };
 
-extern const char* const shot_usage;
+extern const char* const shot_synopsis;
+
+// The options of shot, which fill `shot`; it must outlive the scan.
+OptionTable shot_options(ShotArgs& shot);
+std::string shot_help();
 
 // Throws UsageError for a bad command line, ScriptError for a bad token.
 ShotArgs parse_shot_args(std::span<const std::string> args);

@@ -1,5 +1,10 @@
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <string_view>
 
 #include "cli/commands.h"
 #include "cli/missing_services.h"
@@ -8,27 +13,32 @@
 #include "cli/shot.h"
 #include "cli/shot_args.h"
 #include "cli/snapshot.h"
+#include "cli/standard_output.h"
 #include "cli/start_pc.h"
 #include "cli/usage_error.h"
+#include "machine/visible_text.h"
 
 namespace mirald::cli {
 namespace {
 
 constexpr const char* name = "mirald shot";
 
+// 0, or 2 after saying why the screen could not be written.
 int write_screen(const std::string& screen, const ShotArgs& shot) {
-  if (!shot.output) {
-    std::cout << screen << std::flush;
-    if (std::cout) return 0;
-    std::cerr << name << ": cannot write the screen\n";
-    return 1;
+  if (!shot.output) return print_for(name, screen);
+  const std::string path = shot.output->string();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int error = fd < 0 ? errno : 0;
+  for (std::string_view left = screen; error == 0 && !left.empty();) {
+    const ssize_t n = ::write(fd, left.data(), left.size());
+    if (n < 0 && errno != EINTR) error = errno;
+    if (n > 0) left.remove_prefix(static_cast<std::size_t>(n));
   }
-  std::ofstream out(*shot.output, std::ios::binary | std::ios::trunc);
-  out << screen;
-  out.close();
-  if (out) return 0;
-  std::cerr << name << ": cannot write " << shot.output->string() << '\n';
-  return 1;
+  if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return 0;
+  std::cerr << name << ": cannot write " << visible_text(path) << ": " << std::strerror(error)
+            << '\n';
+  return 2;
 }
 
 }  // namespace
@@ -36,8 +46,8 @@ int write_screen(const std::string& screen, const ShotArgs& shot) {
 int shot_command(std::span<const std::string> args) {
   ShotArgs shot;
   try {
-    if (const auto status =
-            read_command_line(name, shot_usage, shot, [&] { return parse_shot_args(args); }))
+    if (const auto status = read_command_line(name, shot_synopsis, shot_help, shot,
+                                              [&] { return parse_shot_args(args); }))
       return *status;
   } catch (const ScriptError& error) {
     std::cerr << name << ": " << error.what() << '\n';

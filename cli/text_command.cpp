@@ -1,8 +1,4 @@
 // `mirald text COPY.COM [-o FILE]`: gives a copy's text back as UTF-8.
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/copy_file.h"
 #include "cli/option_scanner.h"
+#include "cli/standard_output.h"
 #include "cli/usage_error.h"
 #include "machine/visible_text.h"
 #include "maker/copy_reader.h"
@@ -21,8 +18,9 @@
 namespace mirald::cli {
 namespace {
 
-constexpr std::string_view usage =
-    "usage: mirald text COPY.COM [-o FILE] [--keep-line-ends] [--cp437]\n"
+constexpr std::string_view command = "mirald text";
+constexpr std::string_view synopsis =
+    "usage: mirald text COPY.COM [-o FILE] [options]\n"
     "writes the copy's text as UTF-8, or as its stored bytes with --cp437,\n"
     "to FILE or to standard output.\n";
 
@@ -34,15 +32,35 @@ struct Request {
   bool cp437 = false;
 };
 
-Request parse(std::span<const std::string> args) {
+OptionTable options(Request& r) {
   using enum Option::Takes;
   using Value = const std::string&;
-  Request r;
-  const OptionTable table = {
-      {"--output", "-o", value, [&](Value file) { r.output = file; }},
-      {"--keep-line-ends", {}, nothing, [&](Value) { r.keep_line_ends = true; }},
-      {"--cp437", {}, nothing, [&](Value) { r.cp437 = true; }},
+  return {
+      {"--output", "-o", value, "FILE", "the file to write, whole or not at all",
+       [&](Value file) { r.output = file; }},
+      {"--keep-line-ends",
+       {},
+       nothing,
+       {},
+       "CR LF stays CR LF",
+       [&](Value) { r.keep_line_ends = true; }},
+      {"--cp437",
+       {},
+       nothing,
+       {},
+       "the stored bytes as they are, as F2 writes them",
+       [&](Value) { r.cp437 = true; }},
   };
+}
+
+std::string help() {
+  Request unused;
+  return help_text(synopsis, options(unused));
+}
+
+Request parse(std::span<const std::string> args) {
+  Request r;
+  const OptionTable table = options(r);
   const CommandLine line = scan_options(args, table);
   r.help = line.help;
   r.copy = line.single_operand("no copy named");
@@ -50,23 +68,12 @@ Request parse(std::span<const std::string> args) {
   return r;
 }
 
-void write_out(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw maker::MakeError(std::string("cannot write standard output: ") + std::strerror(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
 
 int text_command(std::span<const std::string> args) {
   Request request;
   if (const auto status =
-          read_command_line("mirald text", usage, request, [&] { return parse(args); }))
+          read_command_line(command, synopsis, help, request, [&] { return parse(args); }))
     return *status;
   try {
     if (request.output && maker::same_file(request.copy, *request.output))
@@ -75,7 +82,7 @@ int text_command(std::span<const std::string> args) {
     const std::vector<std::uint8_t> copy = load_copy(request.copy);
     const maker::CopyDescription d = maker::read_copy(copy);
     if (!d.sound()) {
-      std::cerr << "mirald text: " << visible_text(request.copy)
+      std::cerr << command << ": " << visible_text(request.copy)
                 << ": not a sound copy: " << d.faults.front() << '\n';
       return 2;
     }
@@ -87,12 +94,15 @@ int text_command(std::span<const std::string> args) {
           *request.output,
           std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     else
-      write_out(text);
+      write_standard_output(text);
   } catch (const CopyFileError& e) {
-    std::cerr << "mirald text: " << e.what() << '\n';
+    std::cerr << command << ": " << e.what() << '\n';
     return 2;
   } catch (const maker::MakeError& e) {
-    std::cerr << "mirald text: " << e.what() << '\n';
+    std::cerr << command << ": " << e.what() << '\n';
+    return 2;
+  } catch (const OutputError& e) {
+    std::cerr << command << ": " << e.what() << '\n';
     return 2;
   }
   return 0;

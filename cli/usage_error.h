@@ -5,7 +5,10 @@
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+
+#include "cli/standard_output.h"
 
 namespace mirald::cli {
 
@@ -14,21 +17,20 @@ struct UsageError : std::runtime_error {
 };
 
 // Fills `line` from `parse()`. Returns the status the command ends with when the line
-// says so: 2 after a usage fault (the fault, then the usage, on standard error), 0 after
-// --help (the usage on standard output); nothing when the command goes on.
-template <class Line, class Parse>
-std::optional<int> read_command_line(std::string_view name, std::string_view usage, Line& line,
-                                     Parse&& parse) {
+// says so: 2 after a usage fault (the fault, then `synopsis` and where the options are
+// told, on standard error), 0 after --help (`help()` on standard output, or 2 when it
+// cannot be written); nothing when the command goes on.
+template <class Line, class Parse, class Help>
+std::optional<int> read_command_line(std::string_view name, std::string_view synopsis, Help&& help,
+                                     Line& line, Parse&& parse) {
   try {
     line = parse();
   } catch (const UsageError& error) {
-    std::cerr << name << ": " << error.what() << '\n' << usage;
+    std::cerr << name << ": " << error.what() << '\n'
+              << synopsis << "'" << name << " --help' lists every option.\n";
     return 2;
   }
-  if (line.help) {
-    std::cout << usage;
-    return 0;
-  }
+  if (line.help) return print_for(name, help());
   return std::nullopt;
 }
 

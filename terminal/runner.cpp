@@ -69,7 +69,7 @@ class Session {
  public:
   Session(Machine& pc, terminal::Tty& tty, const TerminalOptions& options,
           const std::function<void()>& on_waiting)
-      : pc_(pc), tty_(tty), on_waiting_(on_waiting) {
+      : pc_(pc), tty_(tty), on_waiting_(on_waiting), command_(options.command) {
     style_.depth = options.colours.value_or(terminal::colour_depth_from_environment());
     style_.bright_background = options.bright_background;
   }
@@ -97,6 +97,7 @@ class Session {
   Machine& pc_;
   terminal::Tty& tty_;
   const std::function<void()>& on_waiting_;
+  const char* command_;
   terminal::PaintStyle style_;
   terminal::InputParser parser_;
   terminal::InputDelivery delivery_;
@@ -131,7 +132,7 @@ int Session::run() {
         return finish();
       case Stop::crashed:
         tty_.restore();
-        std::fprintf(stderr, "mirald: %s\n", pc_.crash_message().c_str());
+        std::fprintf(stderr, "%s: %s\n", command_, pc_.crash_message().c_str());
         return 2;
       case Stop::waiting:
         on_waiting_();
@@ -285,9 +286,9 @@ int run_in_terminal(Machine& pc, const TerminalOptions& options,
     controlling = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (controlling < 0) {
       std::fprintf(stderr,
-                   "mirald: the standard %s is not a terminal, and there is no terminal to "
+                   "%s: the standard %s is not a terminal, and there is no terminal to "
                    "draw on (/dev/tty: %s)\n",
-                   isatty(output_fd) ? "input" : "output", std::strerror(errno));
+                   options.command, isatty(output_fd) ? "input" : "output", std::strerror(errno));
       return 2;
     }
     if (!isatty(input_fd)) input_fd = controlling;
@@ -300,7 +301,7 @@ int run_in_terminal(Machine& pc, const TerminalOptions& options,
   try {
     tty.emplace(input_fd, output_fd, mouse);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "mirald: %s\n", e.what());
+    std::fprintf(stderr, "%s: %s\n", options.command, e.what());
     if (controlling >= 0) close(controlling);
     return 2;
   }

@@ -19,6 +19,7 @@ struct TerminalOptions {
   std::optional<terminal::ColourDepth> colours;
   int input_fd = 0;
   int output_fd = 1;
+  const char* command = "mirald run";  // what starts each message on stderr
 };
 
 // Runs `pc` in the terminal. `on_waiting` is called each time the program

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"A.COM", "--format"}, "option '--format' needs a value"},
         ErrorCase{{"A.COM", "--keys"}, "option '--keys' needs a value"},
         ErrorCase{{"A.COM", "-o"}, "option '-o' needs a value"},
-        ErrorCase{{"A.COM", "-o="}, "-o needs a file name"},
+        ErrorCase{{"A.COM", "--output="}, "-o needs a file name"},
         ErrorCase{{"A.COM", "--budget", "0"}, "--budget needs a positive whole number, not '0'"},
         ErrorCase{{"A.COM", "--budget", "-5"}, "--budget needs a positive whole number, not '-5'"},
         ErrorCase{{"A.COM", "--budget", "1e6"},

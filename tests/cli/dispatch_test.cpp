@@ -47,7 +47,54 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"HelpWord", {"help"}, 0, "usage: mirald make", ""},
         DispatchCase{"Nothing", {}, 2, "", "usage: mirald make"},
         DispatchCase{"Unknown", {"frob"}, 2, "", "mirald: unknown command 'frob'\nusage:"},
-        DispatchCase{"UnknownOption", {"--frob"}, 2, "", "mirald run: unknown option '--frob'"},
+        // Before any command an option is mirald's own, unless run takes it.
+        DispatchCase{"UnknownOption",
+                     {"--frob"},
+                     2,
+                     "",
+                     "mirald: unknown option '--frob'\nusage: mirald make"},
+        DispatchCase{"UnknownShortOption", {"-x"}, 2, "", "mirald: unknown option '-x'\nusage:"},
+        DispatchCase{"HelpOfMake", {"help", "make"}, 0, "usage: mirald make TEXT", ""},
+        DispatchCase{"HelpOfRun", {"help", "run"}, 0, "usage: mirald [run] COPY.COM", ""},
+        DispatchCase{"HelpOfShot", {"help", "shot"}, 0, "usage: mirald shot COPY.COM", ""},
+        DispatchCase{"HelpOfText", {"help", "text"}, 0, "usage: mirald text COPY.COM", ""},
+        DispatchCase{"HelpOfInfo", {"help", "info"}, 0, "usage: mirald info COPY.COM", ""},
+        DispatchCase{
+            "HelpOfNothingKnown", {"help", "frob"}, 2, "", "mirald: unknown command 'frob'"},
+        DispatchCase{
+            "HelpOfTwo", {"help", "make", "info"}, 2, "", "mirald: unknown argument 'info'"},
+        // "--" ends the options: what follows is a file, however it begins.
+        DispatchCase{"DashDashEndsTheOptions",
+                     {"make", "-o", "/no/such/X.COM", "--", "-x.txt"},
+                     2,
+                     "",
+                     "mirald make: cannot read -x.txt: No such file or directory\n"},
+        DispatchCase{"OutputRightAfterO",
+                     {"make", "/no/such.txt", "-o/no/such/X.COM"},
+                     2,
+                     "",
+                     "mirald make: cannot read /no/such.txt: No such file or directory\n"},
+        DispatchCase{"OutputAfterEquals",
+                     {"make", "/no/such.txt", "--output=/no/such/X.COM"},
+                     2,
+                     "",
+                     "mirald make: cannot read /no/such.txt: No such file or directory\n"},
+        DispatchCase{"OutputTwice",
+                     {"make", "/no/such.txt", "-o", "A.COM", "-oB.COM"},
+                     2,
+                     "",
+                     "mirald make: option '--output' given more than once; it takes one value\n"
+                     "usage: mirald make"},
+        DispatchCase{"FormatTwice",
+                     {"shot", "X.COM", "--format", "json", "--format=text"},
+                     2,
+                     "",
+                     "mirald shot: option '--format' given more than once"},
+        DispatchCase{"RunBeforeTheCopyTwice",
+                     {"--drive", "A", "X.COM", "--drive", "B"},
+                     2,
+                     "",
+                     "mirald run: option '--drive' given more than once"},
         DispatchCase{"OptionBeforeTheCopy",
                      {"--mono", "NOSUCH.COM"},
                      2,
@@ -104,6 +151,30 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      "mirald run: unknown option '--keys'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each command's --help lists its options, each on one line of the terminal.
+TEST(CommandHelp, ListsEveryOptionOnALineOfItsOwn) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> commands = {
+      {"make", {"  -o, --output OUT.COM ", "      --expand-tabs[=N] ", "      --text-name NAME "}},
+      {"info", {"      --fields "}},
+      {"text", {"  -o, --output FILE ", "      --cp437 "}},
+      {"shot",
+       {"      --keys \"K1 K2 ...\" ", "  -o, --output FILE ",
+        "      --print-command \"CMD ARGS\" ", "      --mono "}},
+      {"run", {"      --colours DEPTH ", "      --read-only ", "      --mouse-motion "}},
+  };
+  for (const auto& [command, lines] : commands) {
+    const ProcessResult r = run_mirald({command, "--help"});
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_NE(r.output.find("\noptions:\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\n  -h, --help "), std::string::npos) << r.output;
+    for (const std::string& line : lines)
+      EXPECT_NE(r.output.find('\n' + line), std::string::npos) << line << '\n' << r.output;
+    std::size_t start = 0;
+    for (std::size_t end; (end = r.output.find('\n', start)) != std::string::npos; start = end + 1)
+      EXPECT_LE(end - start, 80u) << r.output.substr(start, end - start);
+  }
+}
 
 }  // namespace
 }  // namespace mirald::test

@@ -17,16 +17,26 @@ namespace {
 struct Recorder {
   std::vector<std::string> taken;
   OptionTable table{
-      {"--output", "-o", Option::Takes::value,
+      {"--output", "-o", Option::Takes::value, "FILE", "where it goes",
        [this](const std::string& v) { taken.push_back("output=" + v); }},
       {"--quiet",
-       {},
+       "-q",
        Option::Takes::nothing,
+       {},
+       "says less",
        [this](const std::string&) { taken.push_back("quiet"); }},
       {"--tabs",
        {},
        Option::Takes::attached_value,
+       "N",
+       "tab stops",
        [this](const std::string& v) { taken.push_back("tabs=" + v); }},
+      {"--tag",
+       {},
+       Option::Takes::values,
+       "WORD",
+       "one more tag",
+       [this](const std::string& v) { taken.push_back("tag=" + v); }},
   };
   CommandLine scan(const std::vector<std::string>& args) { return scan_options(args, table); }
 };
@@ -50,19 +60,25 @@ TEST_P(Scan, TakesOptionsAndOperandsInAnyOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Scan,
-    ::testing::Values(ScanCase{{}, {}, {}},
-                      ScanCase{{"A", "--output", "x", "B"}, {"output=x"}, {"A", "B"}},
-                      ScanCase{{"--output=x=y"}, {"output=x=y"}, {}},
-                      ScanCase{{"--output="}, {"output="}, {}},
-                      ScanCase{{"-o", "x", "-o=y"}, {"output=x", "output=y"}, {}},
-                      // A separate value is taken whatever it looks like.
-                      ScanCase{{"-o", "--quiet"}, {"output=--quiet"}, {}},
-                      ScanCase{{"-o", "-"}, {"output=-"}, {}}, ScanCase{{"-", ""}, {}, {"-", ""}},
-                      ScanCase{{"A", "--quiet", "--help"}, {"quiet"}, {"A"}, true},
-                      ScanCase{{"-h"}, {}, {}, true},
-                      // An attached value comes only after '='.
-                      ScanCase{{"--tabs", "4"}, {"tabs="}, {"4"}},
-                      ScanCase{{"--tabs=4", "A"}, {"tabs=4"}, {"A"}}));
+    ::testing::Values(
+        ScanCase{{}, {}, {}}, ScanCase{{"A", "--output", "x", "B"}, {"output=x"}, {"A", "B"}},
+        ScanCase{{"--output=x=y"}, {"output=x=y"}, {}}, ScanCase{{"--output="}, {"output="}, {}},
+        // A short option's value may follow it at once, as getopt takes it.
+        ScanCase{{"-ox.com", "A"}, {"output=x.com"}, {"A"}}, ScanCase{{"-o=y"}, {"output==y"}, {}},
+        ScanCase{{"-o", "x", "--tag", "a", "--tag=b"}, {"output=x", "tag=a", "tag=b"}, {}},
+        // "--" ends the options: what follows is an operand, whatever it looks like.
+        ScanCase{{"--quiet", "--", "-x.txt", "--help", "--", "-o"},
+                 {"quiet"},
+                 {"-x.txt", "--help", "--", "-o"}},
+        ScanCase{{"A", "--"}, {}, {"A"}},
+        // A separate value is taken whatever it looks like.
+        ScanCase{{"-o", "--quiet"}, {"output=--quiet"}, {}},
+        ScanCase{{"-o", "-"}, {"output=-"}, {}}, ScanCase{{"-", ""}, {}, {"-", ""}},
+        ScanCase{{"A", "--quiet", "--help"}, {"quiet"}, {"A"}, true},
+        ScanCase{{"-h"}, {}, {}, true},
+        // An attached value comes only after '='.
+        ScanCase{{"--tabs", "4"}, {"tabs="}, {"4"}},
+        ScanCase{{"--tabs=4", "A"}, {"tabs=4"}, {"A"}}));
 
 struct FaultCase {
   std::vector<std::string> args;
@@ -86,10 +102,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FaultCase{{"--loud"}, "unknown option '--loud'"},
                       FaultCase{{"--loud=3"}, "unknown option '--loud=3'"},
                       FaultCase{{"--out", "x"}, "unknown option '--out'"},
-                      FaultCase{{"-q"}, "unknown option '-q'"},
+                      FaultCase{{"-x"}, "unknown option '-x'"},
+                      FaultCase{{"-qx"}, "unknown option '-qx'"},
+                      FaultCase{{"-o", "a", "--output=b"},
+                                "option '--output' given more than once; it takes one value"},
+                      FaultCase{{"-oa", "-ob"},
+                                "option '--output' given more than once; it takes one value"},
+                      FaultCase{{"--tabs", "--tabs=2"},
+                                "option '--tabs' given more than once; it takes one value"},
                       FaultCase{{"A", "--output"}, "option '--output' needs a value"},
                       FaultCase{{"-o"}, "option '-o' needs a value"},
                       FaultCase{{"--quiet=yes"}, "option '--quiet' takes no value"}));
+
+TEST(NamesAnOption, KnowsTheTableAndTheScannersOwn) {
+  Recorder r;
+  for (const char* arg :
+       {"--output", "--output=x", "-o", "-ox", "--quiet", "-q", "--tabs=4", "--help", "-h", "--"})
+    EXPECT_TRUE(names_an_option(arg, r.table)) << arg;
+  for (const char* arg : {"--frob", "-x", "-qx", "--out", "-", "A.COM", ""})
+    EXPECT_FALSE(names_an_option(arg, r.table)) << arg;
+}
+
+TEST(HelpText, GivesEachOptionOneLine) {
+  Recorder r;
+  EXPECT_EQ(help_text("usage: x [options]\n", r.table),
+            "usage: x [options]\n"
+            "options:\n"
+            "  -o, --output FILE  where it goes\n"
+            "  -q, --quiet        says less\n"
+            "      --tabs[=N]     tab stops\n"
+            "      --tag WORD     one more tag\n"
+            "  -h, --help         this help\n");
+}
 
 TEST(SingleOperand, IsTheOneGiven) {
   EXPECT_EQ((CommandLine{false, {"A"}}.single_operand("none")), "A");
