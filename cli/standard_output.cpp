@@ -1,7 +1,5 @@
 #include "cli/standard_output.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -9,17 +7,17 @@
 
 namespace mirald::cli {
 
+// Through std::cout, flushed at once, so that whatever else went there comes first
+// and the write's own errno tells why it failed.
 void write_standard_output(std::string_view bytes) {
-  // Nothing of what went through std::cout may come after these bytes.
+  errno = 0;
+  std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   std::cout.flush();
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw OutputError(std::string("cannot write standard output: ") + std::strerror(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (std::cout) return;
+  const int error = errno;
+  std::cout.clear();
+  throw OutputError(std::string("cannot write standard output: ") +
+                    (error != 0 ? std::strerror(error) : "the write failed"));
 }
 
 int print_for(std::string_view command, std::string_view bytes) {

@@ -12,7 +12,7 @@ struct OutputError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Writes all of `bytes` to file descriptor 1, or throws OutputError.
+// Writes all of `bytes` to standard output and flushes it, or throws OutputError.
 void write_standard_output(std::string_view bytes);
 
 // Writes `bytes`; returns 0, or 2 after saying why not on standard error,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
@@ -174,6 +175,57 @@ TEST(CommandHelp, ListsEveryOptionOnALineOfItsOwn) {
     for (std::size_t end; (end = r.output.find('\n', start)) != std::string::npos; start = end + 1)
       EXPECT_LE(end - start, 80u) << r.output.substr(start, end - start);
   }
+}
+
+// What a command writes on its standard output fails loudly when the output
+// cannot take it, as on a full disk.
+TEST(FullOutput, FailsEveryCommandWithTheReason) {
+  const TempDir dir;
+  const std::string text = dir.write("t.txt", "Bonjour\n").string();
+  const std::string copy = (dir.path() / "T.COM").string();
+  ASSERT_EQ(run_mirald({"make", text, "-o", copy}).status, 0);
+  const std::vector<std::vector<std::string>> lines = {
+      {"--help"},         {"-h"},
+      {"help"},           {"help", "make"},
+      {"--version"},      {"make", "--help"},
+      {"info", copy},     {"info", copy, "--fields"},
+      {"info", "--help"}, {"text", copy},
+      {"text", "-h"},     {"shot", copy},
+      {"shot", "--help"}, {"run", "--help"},
+      {copy, "--help"}};
+  for (const std::vector<std::string>& args : lines) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", MIRALD_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ProcessResult r = run_process(argv, {}, Errors::apart);
+    // help COMMAND is the command's own --help.
+    const std::string& command = args[0] == "help" && args.size() > 1 ? args[1] : args[0];
+    const std::string said = command == "help" || command.starts_with("-") ? "mirald"
+                             : command == copy                             ? "mirald run"
+                                                                           : "mirald " + command;
+    EXPECT_EQ(r.status, 2) << args[0] << ' ' << args.back();
+    EXPECT_EQ(r.errors, said + ": cannot write standard output: No space left on device\n")
+        << args[0] << ' ' << args.back();
+  }
+}
+
+// An output file that cannot be written is named with the reason.
+TEST(OutputFile, SaysWhyItCannotBeWritten) {
+  const TempDir dir;
+  const std::string text = dir.write("t.txt", "Bonjour\n").string();
+  const std::string copy = (dir.path() / "T.COM").string();
+  ASSERT_EQ(run_mirald({"make", text, "-o", copy}).status, 0);
+  for (const char* command : {"shot", "text"}) {
+    const ProcessResult r = run_mirald({command, copy, "-o", "/nonexist/a.txt"});
+    EXPECT_EQ(r.status, 2) << command;
+    EXPECT_EQ(r.errors, "mirald " + std::string(command) +
+                            ": cannot write /nonexist/a.txt: No such file or directory\n");
+  }
+  const ProcessResult r = run_mirald({"make", text, "-o", "/nonexist/A.COM"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(
+      r.errors.starts_with("mirald make: cannot write /nonexist/A.COM: No such file or "
+                           "directory\n"))
+      << r.errors;
 }
 
 }  // namespace
