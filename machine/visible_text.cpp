@@ -16,8 +16,12 @@ std::string code_point(char32_t c) {
 }
 
 bool shown_by_code_point(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  const auto in = [c](char32_t first, char32_t last) { return c >= first && c <= last; };
+  // Controls; then what changes the order of the line; then what shows no
+  // glyph at all, so that a name can hide a letter or a tag in a message.
+  return c < 0x20 || in(0x7F, 0x9F) || c == 0x061C || in(0x2028, 0x202E) || in(0x2066, 0x2069) ||
+         c == 0x00AD || in(0x200B, 0x200F) || in(0x2060, 0x2064) || c == 0xFEFF ||
+         in(0xFFF9, 0xFFFB) || in(0xE0000, 0xE007F);
 }
 
 std::string visible_char(char32_t c) {

@@ -12,7 +12,10 @@ namespace mirald {
 std::string code_point(char32_t c);
 
 // Control characters (C0, DEL, C1), the bidirectional marks, embeddings,
-// overrides and isolates, and the line and paragraph separators.
+// overrides and isolates, the line and paragraph separators, and the
+// characters that show nothing: the soft hyphen, the zero-width ones, the
+// invisible operators, the byte order mark, the interlinear annotation
+// marks and the tags.
 bool shown_by_code_point(char32_t c);
 
 // `text` (meant as UTF-8) with each character that shown_by_code_point
