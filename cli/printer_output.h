@@ -27,7 +27,8 @@ class PrinterOutput {
   // the last call is one job. A job still being retried is left for later.
   void hand_on(Printer& printer);
 
-  // A command's job is kept up to this many bytes; the rest is not printed.
+  // A command's job is kept up to this many bytes, and the file takes as
+  // many in a session; the rest is not printed.
   static constexpr std::size_t max_job = std::size_t{16} << 20;
 
   // What went wrong is kept until the terminal is the shell's again: each
@@ -42,6 +43,8 @@ class PrinterOutput {
   std::vector<std::string> failures_;
   std::string job_;  // for the command
   bool job_cut_ = false;
+  std::size_t file_bytes_ = 0;  // appended to the file in this session
+  bool file_cut_ = false;
   // Bytes of the job under way: to the file at once, kept for the command.
   void print(std::string_view bytes);
   void append_to_file(std::string_view bytes);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "machine/service_state.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
@@ -150,7 +151,45 @@ TEST_F(PrinterOutputTest, CommandOutputIsKeptAndItsEndExplainsAFailure) {
   EXPECT_EQ(err, "mirald: the print command " + chatty +
                      " failed with the printer job: exited with status 1\n"
                      "  out 19998\n  err 19998\n  out 19999\n  err 19999\n"
-                     "  lpr: no default ?[2Jdestination\n");
+                     "  lpr: no default U+001B[2Jdestination\n");
+}
+
+// What a print command says is quoted as every text is: C1 controls, raw
+// or in UTF-8, cannot start a sequence on the terminal.
+TEST_F(PrinterOutputTest, CommandLinesShowControlsByCodePoint) {
+  std::string noisy = script("noisy",
+                             "cat > /dev/null; printf 'a\\23331mb\\n' >&2; "
+                             "printf 'c\\302\\2332Jd\\n' >&2; "
+                             "printf '\\302\\2350;title\\302\\234e\\n' >&2; exit 1");
+  PrinterOutput output(std::nullopt, {noisy}, "mirald");
+  print(printer, "page");
+  output.hand_on(printer);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(output.report_failures());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("  a\\x9B31mb\n  cU+009B2Jd\n  U+009D0;titleU+009Ce\n"), std::string::npos)
+      << err;
+  for (const char c : err) EXPECT_FALSE(static_cast<unsigned char>(c) >= 0x80) << err;
+}
+
+// A copy that prints without end, waiting for a key now and then, fills
+// the printer file up to one job's bound in all, and that is said.
+TEST_F(PrinterOutputTest, TheFileTakesAtMostOneJobsBoundInASession) {
+  const std::filesystem::path file = dir / "out.prn";
+  PrinterOutput output(file, {}, "mirald");
+  output.take_from(printer);
+  const std::string piece(Printer::piece, 'x');
+  for (std::size_t n = 0; n < PrinterOutput::max_job / piece.size() + 64; ++n) {
+    ServiceState::took(printer, piece);
+    if (n % 512 == 0) output.hand_on(printer);
+  }
+  output.hand_on(printer);
+  EXPECT_EQ(std::filesystem::file_size(file), PrinterOutput::max_job);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(output.report_failures());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "mirald: the printer output longer than 16 MiB was cut there for the printer file " +
+                file.string() + "\n");
 }
 
 TEST_F(PrinterOutputTest, ASuccessfulCommandReportsNothing) {
