@@ -1,6 +1,7 @@
 #include "maker/whole_file_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,8 +42,15 @@ std::vector<std::uint8_t> read_bounded(int fd, const std::string& name, std::siz
 std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path, std::size_t limit,
                                           const char* what) {
   const std::string name = visible_text(path.string());
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opening a FIFO or a device may wait for a writer or act on the device:
+  // nothing but a regular file is read, and nothing waits for one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw std::runtime_error("cannot read " + name + ": not a regular file");
+  }
   try {
     std::vector<std::uint8_t> bytes = read_bounded(fd, name, limit, what);
     ::close(fd);

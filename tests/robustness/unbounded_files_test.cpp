@@ -1,13 +1,16 @@
-// Inputs that never end and outputs that are not files: every reader stops
-// one byte past what it can use, and `mirald make -o` writes only where a
-// regular file is or none is.
+// Inputs and outputs that are not files: every command reads only a regular
+// file and refuses anything else at once, reads one byte past what it can
+// use at most, and `mirald make -o` writes only where a regular file is or
+// none is, keeping the mode of the one it replaces.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <chrono>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/robustness/fault_copy.h"
@@ -20,38 +23,86 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-struct EndlessInput {
+struct OddInput {
   const char* name;
-  std::vector<std::string> args;  // after the binary; the input last
-  const char* message;
+  std::vector<std::string> args;  // after the binary; IN for the input, OUT for an output
 };
 
-std::ostream& operator<<(std::ostream& os, const EndlessInput& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const OddInput& c) { return os << c.name; }
 
-class ReadsEndlessInput : public testing::TestWithParam<EndlessInput> {};
+const OddInput commands[] = {
+    {"make", {"make", "IN", "-o", "OUT"}},
+    {"info", {"info", "IN"}},
+    {"text", {"text", "IN", "-o", "OUT"}},
+    {"shot", {"shot", "IN"}},
+    {"runner", {"IN"}},
+};
 
-TEST_P(ReadsEndlessInput, RefusesItClearly) {
+// What stands at IN: a FIFO that no one writes (which an open that waits
+// never passes), /dev/zero (which never ends) or a directory.
+struct InputKind {
+  const char* name;
+  std::filesystem::path (*make)(const std::filesystem::path& dir);
+};
+
+const InputKind input_kinds[] = {
+    {"fifo",
+     [](const std::filesystem::path& dir) {
+       const auto fifo = dir / "IN.COM";
+       return ::mkfifo(fifo.c_str(), 0600) == 0 ? fifo : std::filesystem::path();
+     }},
+    {"device", [](const std::filesystem::path&) { return std::filesystem::path("/dev/zero"); }},
+    {"directory",
+     [](const std::filesystem::path& dir) {
+       std::filesystem::create_directory(dir / "IN.COM");
+       return dir / "IN.COM";
+     }},
+};
+
+std::ostream& operator<<(std::ostream& os, const InputKind& k) { return os << k.name; }
+
+class ReadsOddInput : public testing::TestWithParam<std::tuple<OddInput, InputKind>> {};
+
+// Every command refuses at once, without waiting for a writer and without
+// reading a device to its bound.
+TEST_P(ReadsOddInput, RefusesItAtOnce) {
+  const auto& [command, kind] = GetParam();
   TempDir dir;
-  std::vector<std::string> argv{MIRALD_BINARY};
-  for (std::string arg : GetParam().args) {
-    if (arg == "OUT") arg = (dir.path() / "OUT.COM").string();
+  TempDir out;
+  const std::filesystem::path input = kind.make(dir.path());
+  if (input.empty()) GTEST_SKIP() << "cannot make a " << kind.name << " here";
+  std::vector<std::string> argv{"timeout", "-s", "KILL", "10", MIRALD_BINARY};
+  for (std::string arg : command.args) {
+    if (arg == "IN") arg = input.string();
+    if (arg == "OUT") arg = (out.path() / "OUT").string();
     argv.push_back(arg);
   }
+  const auto started = std::chrono::steady_clock::now();
   const auto result = run_process(argv);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   EXPECT_EQ(result.status, 2) << result.output;
-  EXPECT_THAT(result.output, HasSubstr(GetParam().message)) << result.output;
-  EXPECT_THAT(result.output, Not(HasSubstr("bad_alloc")));
-  EXPECT_TRUE(names_in(dir.path()).empty());
+  EXPECT_THAT(result.output, HasSubstr("cannot read " + input.string() + ": not a regular file"))
+      << result.output;
+  EXPECT_TRUE(names_in(out.path()).empty());
 }
 
-const EndlessInput endless_inputs[] = {
-    {"make", {"make", "/dev/zero", "-o", "OUT"}, "/dev/zero: larger than "},
-    {"info", {"info", "/dev/zero"}, "/dev/zero: larger than 65280 bytes"},
-    {"shot", {"shot", "/dev/zero"}, "/dev/zero: larger than 65280 bytes"},
-};
+INSTANTIATE_TEST_SUITE_P(Commands, ReadsOddInput,
+                         testing::Combine(testing::ValuesIn(commands),
+                                          testing::ValuesIn(input_kinds)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
-INSTANTIATE_TEST_SUITE_P(Commands, ReadsEndlessInput, testing::ValuesIn(endless_inputs),
-                         [](const auto& info) { return std::string(info.param.name); });
+// `mirald make -` reads standard input, whatever it is.
+TEST(ReadsOddInput, MakeStillReadsStandardInput) {
+  TempDir dir;
+  const auto out = dir.path() / "OUT.COM";
+  const auto result =
+      run_process({"sh", "-c", "printf 'a\\r\\n' | \"$0\" make - -o \"$1\"", MIRALD_BINARY, out});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(std::filesystem::is_regular_file(out));
+}
 
 TEST(ReadsInput, AsLargeAsACopyCanBe) {
   TempDir dir;
@@ -124,6 +175,45 @@ const OddOutput odd_outputs[] = {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WritesOutput, testing::ValuesIn(odd_outputs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// make -o and text -o over a private file leave it private; a new file
+// gets the umask's mode.
+TEST(WritesOutput, KeepsTheModeOfTheFileItReplaces) {
+  TempDir dir;
+  const auto text = dir.path() / "T.TXT";
+  write_file(text, Bytes{'a', '\r', '\n'});
+  const auto copy = dir.path() / "T.COM";
+  ASSERT_EQ(run_process({MIRALD_BINARY, "make", text, "-o", copy}).status, 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    mode_t mode;
+  };
+  const auto out = dir.path() / "OUT";
+  const Case cases[] = {
+      {"make", {MIRALD_BINARY, "make", text, "-o", out}, 0600},
+      {"text", {MIRALD_BINARY, "text", copy, "-o", out}, 0600},
+      {"make", {MIRALD_BINARY, "make", text, "-o", out}, 0640},
+      {"text", {MIRALD_BINARY, "text", copy, "-o", out}, 0604},
+  };
+  for (const Case& c : cases) {
+    write_file(out, Bytes{'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+    const auto result = run_process(c.args);
+    EXPECT_EQ(result.status, 0) << c.name << ": " << result.output;
+    struct stat st;
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+    EXPECT_NE(file_bytes(out), (Bytes{'o', 'l', 'd'})) << c.name;
+  }
+  std::filesystem::remove(out);
+  const auto result = run_process(
+      {"sh", "-c", "umask 027; exec \"$@\"", "sh", MIRALD_BINARY, "make", text, "-o", out});
+  EXPECT_EQ(result.status, 0) << result.output;
+  struct stat st;
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
 
 TEST(WritesOutput, ReplacesARegularFile) {
   TempDir dir;
