@@ -63,9 +63,12 @@ const char* kind_of(mode_t mode) {
 void write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   // The rename would replace whatever is there: a device, a FIFO, a link.
   struct stat existing;
-  if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+  const bool replaces = ::lstat(path.c_str(), &existing) == 0;
+  if (replaces && !S_ISREG(existing.st_mode))
     throw MakeError("cannot write " + visible_text(path.string()) + ": it is " +
                     kind_of(existing.st_mode) + ", not a regular file");
+  // A file replaced keeps its permissions: a private one stays private.
+  const mode_t mode = replaces ? existing.st_mode & 07777 : new_file_mode();
   const std::filesystem::path directory =
       path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   // Built up in steps: GCC 12 at -O3 misreports the one-expression form.
@@ -80,7 +83,7 @@ void write_whole_file(const std::filesystem::path& path, std::span<const std::ui
   const std::string temporary(pattern.data());
   int error = write_all(fd, bytes);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (error == 0 && ::fchmod(fd, new_file_mode()) != 0) error = errno;
+  if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {

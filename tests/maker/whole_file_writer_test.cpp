@@ -49,6 +49,22 @@ TEST_F(WholeFileWriter, GivesTheModeOfANewFile) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// A replaced file keeps its permissions whatever the umask: a private file
+// does not become readable by others.
+TEST_F(WholeFileWriter, KeepsTheModeOfTheFileItReplaces) {
+  for (const mode_t mode : {0600, 0640, 0755, 0444}) {
+    test::write_file(dir / "A.COM", std::string(10, 'x'));
+    ASSERT_EQ(chmod((dir / "A.COM").c_str(), mode), 0);
+    const mode_t old = umask(022);
+    write_whole_file(dir / "A.COM", content);
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "A.COM").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(file_bytes(dir / "A.COM"), content);
+  }
+}
+
 struct Failure {
   const char* name;
   // Makes the place to write under `dir` and returns the path to write.
