@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"Missing", [](const TempDir& d) { return d / "NONE.COM"; },
                                   "cannot read @: No such file or directory"},
                       RefusalCase{"Directory", [](const TempDir& d) { return d.path(); },
-                                  "cannot read @: Is a directory"},
+                                  "cannot read @: not a regular file"},
                       RefusalCase{"Empty", [](const TempDir& d) { return d.write("E.COM", ""); },
                                   "@: not a copy: too short"},
                       RefusalCase{"NoJump",
