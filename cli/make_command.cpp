@@ -47,10 +47,8 @@ std::uint8_t parse_page_length(const std::string& text) {
   return static_cast<std::uint8_t>(value);
 }
 
-constexpr std::size_t default_tab_stops = 8;
-
 std::size_t parse_tab_stops(const std::string& text) {
-  if (text.empty()) return default_tab_stops;
+  if (text.empty()) return maker::author_tab_stops;
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || value < 1 ||

@@ -49,8 +49,11 @@ std::uint8_t parse_colour(std::string_view text) {
   }
   for (std::size_t i = 0; i < colour_names.size(); ++i)
     if (same_letters(text, colour_names[i])) return static_cast<std::uint8_t>(i);
+  std::string names;
+  for (const std::string_view name : colour_names)
+    names += (names.empty() ? "" : ", ") + std::string(name);
   throw MakeError("'" + visible_text(text) +
-                  "' is neither a colour number (0 to 15) nor a colour name");
+                  "' is neither a colour number (0 to 15) nor a colour name (" + names + ")");
 }
 
 ColourPair parse_colour_pair(std::string_view text, std::uint8_t max_bg) {

@@ -31,8 +31,8 @@ struct TextOptions {
   std::string from;             // an encoding for iconv to read, or empty for UTF-8
   bool transliterate = false;   // nearest forms for characters that code page 437 lacks
   bool keep_line_ends = false;  // leave bare LFs bare and add no line end at the end
-  bool wrap = false;            // break lines wider than the screen at blanks
-  std::size_t tab_stops = 0;    // expand TABs to stops this far apart; 0 keeps them
+  bool wrap = false;            // expand TABs, then break lines wider than the screen at blanks
+  std::size_t tab_stops = 0;    // expand TABs to stops this far apart; 0: 8 with wrap, else keep
 };
 
 struct CopyOptions : TextOptions {

@@ -69,21 +69,30 @@ std::vector<std::uint8_t> utf8_from(std::span<const std::uint8_t> text,
   return out;
 }
 
-std::string eight_bit_guess(std::span<const std::uint8_t> text) {
+std::optional<EncodingGuess> encoding_guess(std::span<const std::uint8_t> text) {
+  const auto begins = [&](std::initializer_list<std::uint8_t> mark) {
+    return text.size() >= mark.size() && std::equal(mark.begin(), mark.end(), text.begin());
+  };
+  // UTF-32LE's mark begins with UTF-16LE's.
+  if (begins({0xFF, 0xFE, 0, 0}) || begins({0, 0, 0xFE, 0xFF}))
+    return EncodingGuess{"is UTF-32 (it begins with a byte order mark)", "--from UTF-32"};
+  if (begins({0xFF, 0xFE}) || begins({0xFE, 0xFF}))
+    return EncodingGuess{"is UTF-16 (it begins with a byte order mark)", "--from UTF-16"};
   bool windows_bytes = false;
   for (std::size_t pos = 0; pos < text.size();) {
     const utf8::Decoded d = utf8::decode(text, pos);
     // A valid sequence of two bytes or more: UTF-8 with a fault, most likely.
-    if (d.fault == utf8::Fault::none && d.size > 1) return "";
+    if (d.fault == utf8::Fault::none && d.size > 1) return std::nullopt;
     const std::uint8_t b = text[pos];
     if (b >= 0x80 && b <= 0x9F) {
       // Bytes that cp1252 leaves undefined: neither Windows nor Latin-1 text.
-      if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) return "";
+      if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) return std::nullopt;
       windows_bytes = true;
     }
     pos += d.fault == utf8::Fault::none ? d.size : 1;
   }
-  return windows_bytes ? "--from cp1252" : "--from latin1";
+  if (windows_bytes) return EncodingGuess{"looks like Windows-1252", "--from cp1252"};
+  return EncodingGuess{"looks like Latin-1", "--from latin1"};
 }
 
 std::string cp437_doubt(std::span<const std::uint8_t> text) {

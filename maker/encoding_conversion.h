@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,11 +17,17 @@ namespace mirald::maker {
 std::vector<std::uint8_t> utf8_from(std::span<const std::uint8_t> text,
                                     const std::string& encoding);
 
-// For a text that is not valid UTF-8: the --from option that probably reads
-// it ("--from cp1252" when it holds the bytes that Windows uses for quotes
-// and dashes, "--from latin1" when it holds only bytes from 0xA0 up), or
-// empty when it looks like neither, or like UTF-8 with a fault in it.
-std::string eight_bit_guess(std::span<const std::uint8_t> text);
+// What a text that is not valid UTF-8 probably is, for the user.
+struct EncodingGuess {
+  std::string what;    // "is UTF-16 (it begins with a byte order mark)", "looks like Latin-1"
+  std::string option;  // "--from UTF-16"
+};
+
+// UTF-16 or UTF-32 when the text begins with their byte order mark;
+// Windows-1252 when it holds the bytes that Windows uses for quotes and
+// dashes, Latin-1 when it holds only bytes from 0xA0 up; nothing when it
+// looks like none of them, or like UTF-8 with a fault in it.
+std::optional<EncodingGuess> encoding_guess(std::span<const std::uint8_t> text);
 
 // For a text given as code page 437: why it is probably in another
 // encoding, which would show as other characters, or empty. UTF-8 is told

@@ -35,12 +35,13 @@ std::vector<Line> lines_of(const std::string& bytes) {
 }
 
 // The columns up to the last character that shows: trailing blanks and CRs
-// are lost at the edge without hiding anything.
-std::size_t shown_width(std::string_view content) {
+// are lost at the edge without hiding anything. With `tab_stops`, a TAB
+// reaches the next stop instead of taking four columns.
+std::size_t shown_width(std::string_view content, std::size_t tab_stops = 0) {
   std::size_t width = 0;
   std::size_t shown = 0;
   for (const char b : content) {
-    width += columns_of(b);
+    width += b == '\t' && tab_stops > 0 ? tab_stops - width % tab_stops : columns_of(b);
     if (!blank(b) && b != '\r') shown = width;
   }
   return shown;
@@ -127,9 +128,12 @@ class LineBreaker {
 std::vector<LongLine> long_lines(const PlacedText& text) {
   std::vector<LongLine> found;
   for (const Line& line : lines_of(text.bytes)) {
-    const std::size_t width =
-        shown_width(std::string_view(text.bytes).substr(line.start, line.content_end - line.start));
-    if (width > width_limit) found.push_back({text.from[line.start].line, width});
+    const auto content =
+        std::string_view(text.bytes).substr(line.start, line.content_end - line.start);
+    const std::size_t width = shown_width(content);
+    if (width > width_limit)
+      found.push_back({text.from[line.start].line, width,
+                       shown_width(content, author_tab_stops) <= width_limit});
   }
   return found;
 }

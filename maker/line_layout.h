@@ -10,9 +10,15 @@
 
 namespace mirald::maker {
 
+// The tab stops that an author's TABs mean when nothing says otherwise.
+constexpr std::size_t author_tab_stops = 8;
+
 struct LongLine {
   std::size_t line;     // in the user's text
   std::size_t columns;  // as the program lays it out, trailing blanks aside
+  // Its TABs make it too wide: at the author's stops it would fit.
+  bool by_tabs = false;
+  bool operator==(const LongLine&) const = default;
 };
 
 // The lines whose characters reach past column 80, in order. A TAB takes

@@ -44,10 +44,8 @@ utf8::Decoded decode_utf8(std::span<const std::uint8_t> text, std::size_t pos, T
       fault = "beyond U+10FFFF";
       break;
   }
-  const std::string guess = eight_bit_guess(text);
-  if (!guess.empty())
-    fault += "; the text looks like " +
-             std::string(guess == "--from cp1252" ? "Windows-1252" : "Latin-1") + ": try " + guess;
+  if (const auto guess = encoding_guess(text))
+    fault += "; the text " + guess->what + ": try " + guess->option;
   throw MakeError("invalid UTF-8: " + fault, at);
 }
 
@@ -192,7 +190,11 @@ CopyText copy_text(std::span<const std::uint8_t> text, const TextOptions& option
   Converter converter(options);
   converter.convert(text);
   PlacedText placed = std::move(converter.placed);
-  if (options.tab_stops > 0) placed = expand_tabs(placed, options.tab_stops);
+  // Lines are broken where the author saw them end, so at the author's stops.
+  const std::size_t stops = options.tab_stops > 0 ? options.tab_stops
+                            : options.wrap        ? author_tab_stops
+                                                  : 0;
+  if (stops > 0) placed = expand_tabs(placed, stops);
   if (options.wrap) placed = wrap_lines(placed);
 
   CopyText out;

@@ -18,18 +18,24 @@ std::string times(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " time" : " times");
 }
 
-// Code page 437 bytes as the screen shows them.
+// In single quotes, or in double quotes when it holds an apostrophe.
+std::string in_quotes(const std::string& shown) {
+  const char mark = shown.find('\'') != std::string::npos ? '"' : '\'';
+  return mark + shown + mark;
+}
+
+// Code page 437 bytes as the screen shows them, quoted.
 std::string shown_cp437(std::string_view bytes) {
   std::string out;
   for (const char b : bytes) cp437::append_utf8(out, cp437::glyph(static_cast<std::uint8_t>(b)));
-  return out;
+  return in_quotes(out);
 }
 
 // "U+00C0 'À' LATIN CAPITAL LETTER A WITH GRAVE"; a control character by
 // its code point and name alone.
 std::string described(char32_t c, const std::map<char32_t, std::string>& names) {
   std::string out = code_point(c);
-  if (!shown_by_code_point(c)) out += " '" + visible_char(c) + "'";
+  if (!shown_by_code_point(c)) out += ' ' + in_quotes(visible_char(c));
   if (const auto it = names.find(c); it != names.end()) out += ' ' + it->second;
   return out;
 }
@@ -54,7 +60,7 @@ std::string reason(const Unconvertible& u) {
       break;
   }
   if (u.nearest.empty()) return "no code page 437 form, and none near it";
-  return "no code page 437 form; --transliterate gives '" + shown_cp437(u.nearest) + "'";
+  return "no code page 437 form; --transliterate gives " + shown_cp437(u.nearest);
 }
 
 }  // namespace
@@ -94,8 +100,8 @@ std::vector<std::string> replacement_report(const std::vector<Replacement>& repl
                                     (total == 1 ? " character" : " characters") +
                                     " replaced by the nearest code page 437 form:"};
   for (const Replacement& r : replaced)
-    lines.push_back("  " + place(name, r.first) + ": " + described(r.c, known) + " -> '" +
-                    shown_cp437(r.by) + "', " + times(r.count));
+    lines.push_back("  " + place(name, r.first) + ": " + described(r.c, known) + " -> " +
+                    shown_cp437(r.by) + ", " + times(r.count));
   return lines;
 }
 
@@ -103,12 +109,18 @@ std::vector<std::string> long_line_report(const std::vector<LongLine>& lines,
                                           std::string_view name) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < std::min(lines.size(), long_lines_named); ++i)
-    out.push_back(std::string(name) + ':' + std::to_string(lines[i].line) + ": the line is " +
-                  std::to_string(lines[i].columns) + " columns wide, and the screen shows " +
-                  std::to_string(image::row_columns) + " (--wrap breaks it)");
-  if (lines.size() > long_lines_named)
-    out.push_back(std::string(name) + ": " + std::to_string(lines.size() - long_lines_named) +
-                  " more lines are wider than " + std::to_string(image::row_columns) + " columns");
+    out.push_back(
+        std::string(name) + ':' + std::to_string(lines[i].line) + ": the line is " +
+        std::to_string(lines[i].columns) + " columns wide" +
+        (lines[i].by_tabs ? ", each TAB taking four," : ",") + " and the screen shows " +
+        std::to_string(image::row_columns) +
+        (lines[i].by_tabs ? " (--expand-tabs keeps its columns)" : " (--wrap breaks it)"));
+  if (lines.size() > long_lines_named) {
+    const std::size_t more = lines.size() - long_lines_named;
+    out.push_back(std::string(name) + ": " + std::to_string(more) +
+                  (more == 1 ? " more line is" : " more lines are") + " wider than " +
+                  std::to_string(image::row_columns) + " columns");
+  }
   return out;
 }
 

@@ -191,6 +191,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "mirald make: --settings"},
         Refusal{"BarBackground", "x", {"--bar-colours", "1,8"}, "mirald make: background 8"},
         Refusal{"BadColour", "x", {"--text-colours", "pink,0"}, "mirald make: 'pink'"},
+        Refusal{"ColourSpeltGrey",
+                "x",
+                {"--text-colours", "grey,0"},
+                "mirald make: 'grey' is neither a colour number (0 to 15) nor a colour name "
+                "(black, blue, green, cyan, red, magenta, brown, lightgray, darkgray, lightblue, "
+                "lightgreen, lightcyan, lightred, lightmagenta, yellow, white)\n"},
+        Refusal{"ColourInTwoWords",
+                "x",
+                {"--bar-colours", "white,light gray"},
+                "mirald make: 'light gray' is neither a colour number (0 to 15) nor a colour name "
+                "(black, blue,"},
         Refusal{"BadSettings", "x", {"--settings", "0F4E"}, "mirald make: settings '0F4E'"},
         Refusal{"PageLength", "x", {"--page-length", "256"}, "mirald make: page length '256'"},
         Refusal{"NegativePageLength", "x", {"--page-length", "-1"}, "mirald make: page length"},
@@ -218,6 +229,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "x",
                 {"--text-name", "out.com"},
                 "mirald make: the text name OUT.COM is the copy's own name"},
+        Refusal{"Utf16LittleEndian",
+                std::string("\xFF\xFEh\0i\0\n\0", 8),
+                {},
+                "mirald make: TEXT:1:1: invalid UTF-8: byte 0xFF cannot begin a character; the "
+                "text is UTF-16 (it begins with a byte order mark): try --from UTF-16\n"},
+        Refusal{"Utf16BigEndian",
+                std::string("\xFE\xFF\0h\0i", 6),
+                {},
+                "mirald make: TEXT:1:1: invalid UTF-8: byte 0xFE cannot begin a character; the "
+                "text is UTF-16 (it begins with a byte order mark): try --from UTF-16\n"},
+        Refusal{"Utf32",
+                std::string("\xFF\xFE\0\0h\0\0\0", 8),
+                {},
+                "mirald make: TEXT:1:1: invalid UTF-8: byte 0xFF cannot begin a character; the "
+                "text is UTF-32 (it begins with a byte order mark): try --from UTF-32\n"},
         Refusal{"Latin1",
                 "caf\xE9\n",
                 {},
@@ -279,11 +305,72 @@ TEST_F(Commands, MakeSaysWhatItReplacedAndWhichLinesTheScreenCuts) {
   EXPECT_EQ(made.err, "mirald make: " + t +
                           ": 1 character replaced by the nearest code page 437 form:\n"
                           "  " +
-                          t + ":1:2: U+2019 '\xE2\x80\x99' -> ''', 1 time\n" +
+                          t + ":1:2: U+2019 '\xE2\x80\x99' -> \"'\", 1 time\n" +
                           "mirald make: warning: " + t +
                           ":2: the line is 81 columns wide, and the screen shows 80 (--wrap "
                           "breaks it)\n");
   EXPECT_EQ(text_of(file_bytes(dir / "A.COM")), "l'\x82t\x82\r\n" + std::string(81, 'x') + "\r\n");
+}
+
+struct WidthWarning {
+  const char* name;
+  std::string line;
+  std::vector<std::string> options;
+  std::string warning;  // after "mirald make: warning: TEXT:1: ", or empty for none
+};
+
+class MakeWidthWarning : public Commands, public testing::WithParamInterface<WidthWarning> {};
+
+TEST_P(MakeWidthWarning, NamesWhatMakesTheLineTooWide) {
+  const WidthWarning& w = GetParam();
+  write_file(dir / "t.txt", w.line + "\n");
+  std::vector<std::string> args = {path("t.txt"), "-o", path("A.COM")};
+  args.insert(args.end(), w.options.begin(), w.options.end());
+  const Outcome made = make(args);
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err,
+            w.warning.empty() ? "" : "mirald make: warning: " + path("t.txt") + ":1: " + w.warning)
+      << made.err;
+}
+
+// A manual page line through `col -b`: blanks in runs become TABs at 8-column stops.
+const std::string tabbed_line =
+    "       List  information  about\t the FILEs (the current directory by default).";
+const std::string wide_line = std::string(40, 'a') + " " + std::string(40, 'b');
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MakeWidthWarning,
+    testing::Values(
+        WidthWarning{"TabsAtTheirStopsFit",
+                     tabbed_line,
+                     {},
+                     "the line is 81 columns wide, each TAB taking four, and the screen shows 80 "
+                     "(--expand-tabs keeps its columns)\n"},
+        WidthWarning{"TooWideInItself",
+                     wide_line,
+                     {},
+                     "the line is 81 columns wide, and the screen shows 80 (--wrap breaks it)\n"},
+        WidthWarning{"TooWideWithItsTabsAtTheirStopsToo",
+                     "\t" + wide_line,
+                     {},
+                     "the line is 85 columns wide, and the screen shows 80 (--wrap breaks it)\n"},
+        WidthWarning{"ExpandedTabsFit", tabbed_line, {"--expand-tabs"}, ""},
+        WidthWarning{"ExpandedAtFourTheLineIsStillTooWide",
+                     "\t" + wide_line,
+                     {"--expand-tabs=4"},
+                     "the line is 85 columns wide, and the screen shows 80 (--wrap breaks it)\n"},
+        WidthWarning{"WrapExpandsTabsFirst", tabbed_line, {"--wrap"}, ""},
+        WidthWarning{"WrapBreaksTheRest", "\t" + wide_line, {"--wrap"}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The README's example: a manual page, its runs of blanks made TABs by
+// `col -b`, keeps its lines whole with --wrap.
+TEST_F(Commands, MakeWrapsAManualPageAsItsAuthorLaidItOut) {
+  write_file(dir / "ls.txt", "DESCRIPTION\n" + tabbed_line + "\n\t-a\n");
+  ASSERT_EQ(make({path("ls.txt"), "-o", path("LS.COM"), "--wrap"}).status, 0);
+  EXPECT_EQ(text_of(file_bytes(dir / "LS.COM")),
+            "DESCRIPTION\r\n       List  information  about  the FILEs (the current directory "
+            "by default).\r\n        -a\r\n");
 }
 
 TEST_F(Commands, MakeWarnsOfALastLineThatTheProgramWouldHide) {

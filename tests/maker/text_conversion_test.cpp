@@ -411,7 +411,8 @@ TEST(LastLine, KeptWithoutLineEndIsFlaggedOnlyWhereTheProgramHidesIt) {
 struct Width {
   const char* name;
   std::string line;
-  std::size_t columns;  // 0: fits
+  std::size_t columns;   // 0: fits
+  bool by_tabs = false;  // it would fit with TABs at 8-column stops
 };
 
 class LineWidth : public testing::TestWithParam<Width> {};
@@ -425,24 +426,34 @@ TEST_P(LineWidth, IsMeasuredAsTheProgramShowsIt) {
     ASSERT_EQ(out.long_lines.size(), 1u);
     EXPECT_EQ(out.long_lines[0].line, 2u);
     EXPECT_EQ(out.long_lines[0].columns, GetParam().columns);
+    EXPECT_EQ(out.long_lines[0].by_tabs, GetParam().by_tabs);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, LineWidth,
-                         testing::Values(Width{"Eighty", std::string(80, 'x'), 0},
-                                         Width{"EightyOne", std::string(81, 'x'), 81},
-                                         Width{"EightyAccented",
-                                               [] {
-                                                 std::string s;
-                                                 for (int i = 0; i < 80; ++i) s += "é";
-                                                 return s;
-                                               }(),
-                                               0},
-                                         Width{"TabTakesFour", "\t" + std::string(77, 'x'), 81},
-                                         Width{"TrailingBlanksHideNothing",
-                                               std::string(80, 'x') + "   \t", 0},
-                                         Width{"TabsThenOneMore", std::string(20, '\t') + "x", 81}),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string repeated(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineWidth,
+    testing::Values(Width{"Eighty", std::string(80, 'x'), 0},
+                    Width{"EightyOne", std::string(81, 'x'), 81},
+                    Width{"EightyAccented",
+                          [] {
+                            std::string s;
+                            for (int i = 0; i < 80; ++i) s += "é";
+                            return s;
+                          }(),
+                          0},
+                    Width{"TabTakesFour", "\t" + std::string(77, 'x'), 81},
+                    Width{"TrailingBlanksHideNothing", std::string(80, 'x') + "   \t", 0},
+                    Width{"TabsThenOneMore", std::string(20, '\t') + "x", 81},
+                    Width{"TabsThatFitAtTheAuthorsStops", repeated("abcdefg\t", 9) + "abcdefg", 106,
+                          true},
+                    Width{"TooWideAtTheAuthorsStopsToo", repeated("abcdefg\t", 10) + "x", 111}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineWidth, CountsWhatTransliterationAdds) {
   const std::string text = std::string(78, 'x') + "……";
@@ -458,6 +469,17 @@ TEST(TabStops, LineColumnsUpAsTheAuthorSawThem) {
             "a       b\r\nabcdefgh        c\r\n                d\r\n");
   o.tab_stops = 4;
   EXPECT_EQ(convert("ab\tc\td\n", o), "ab  c   d\r\n");
+}
+
+// Lines are broken where they end at the author's 8-column stops, so a line
+// that fits there is left whole.
+TEST(TabStops, WrapPutsTabsAtTheAuthorsStopsFirst) {
+  TextOptions o;
+  o.wrap = true;
+  const std::string fits = repeated("abcdefg\t", 9) + "abcdefg";
+  EXPECT_EQ(convert(fits + "\n\tx\n", o), repeated("abcdefg ", 9) + "abcdefg\r\n        x\r\n");
+  o.tab_stops = 4;
+  EXPECT_EQ(convert("ab\tc\n", o), "ab  c\r\n");
 }
 
 // The lines of `bytes`, each without its CR LF.

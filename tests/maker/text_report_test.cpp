@@ -64,7 +64,7 @@ TEST_F(Report, LeavesNamesOutWhenTheSystemHasNoUnicodeData) {
             (std::vector<std::string>{
                 "t.txt: 1 character cannot go into a copy, and nothing was written:",
                 "  t.txt:1:4: U+2019 '’', 1 time: no code page 437 form; --transliterate gives "
-                "'''",
+                "\"'\"",
                 "--transliterate would replace it with its nearest form"}));
 }
 
@@ -82,7 +82,7 @@ TEST_F(Report, TellsWhatTransliterationReplaced) {
   EXPECT_EQ(replacement_report({r, e}, "t.txt", names),
             (std::vector<std::string>{
                 "t.txt: 4 characters replaced by the nearest code page 437 form:",
-                "  t.txt:2:7: U+2019 '’' RIGHT SINGLE QUOTATION MARK -> ''', 3 times",
+                "  t.txt:2:7: U+2019 '’' RIGHT SINGLE QUOTATION MARK -> \"'\", 3 times",
                 "  t.txt:4:1: U+2026 '…' -> '...', 1 time"}));
   EXPECT_TRUE(replacement_report({}, "t.txt", names).empty());
 }
@@ -90,12 +90,18 @@ TEST_F(Report, TellsWhatTransliterationReplaced) {
 TEST(LongLineReport, NamesTheFirstFewThenCountsTheRest) {
   std::vector<LongLine> lines;
   for (std::size_t i = 1; i <= long_lines_named + 3; ++i) lines.push_back({i * 10, 80 + i});
+  lines[1].by_tabs = true;
   const std::vector<std::string> report = long_line_report(lines, "t.txt");
   ASSERT_EQ(report.size(), long_lines_named + 1);
   EXPECT_EQ(report[0],
             "t.txt:10: the line is 81 columns wide, and the screen shows 80 (--wrap breaks it)");
+  EXPECT_EQ(report[1],
+            "t.txt:20: the line is 82 columns wide, each TAB taking four, and the screen shows 80 "
+            "(--expand-tabs keeps its columns)");
   EXPECT_EQ(report.back(), "t.txt: 3 more lines are wider than 80 columns");
   EXPECT_EQ(long_line_report({lines[0]}, "t.txt").size(), 1u);
+  lines.resize(long_lines_named + 1);
+  EXPECT_EQ(long_line_report(lines, "t.txt").back(), "t.txt: 1 more line is wider than 80 columns");
 }
 
 }  // namespace
