@@ -1,5 +1,9 @@
 #include "machine/keyboard.h"
 
+#include <algorithm>
+
+#include "machine/wire.h"
+
 namespace mirald {
 namespace {
 
@@ -59,6 +63,30 @@ bool Keyboard::take_break() {
     return true;
   }
   return false;
+}
+
+// Each save and load names every member, so that one added later does not
+// compile until it is carried here or said to stay behind.
+void Keyboard::save(WireOut& out) const {
+  const auto& [buffer, break_flag] = *this;
+  const std::size_t count = std::min(buffer.size(), saved_keys);
+  out.put(count, 4);
+  for (std::size_t i = 0; i < count; ++i) {
+    out.put(buffer[i].ch, 1);
+    out.put(buffer[i].scan, 1);
+  }
+  out.put_bool(break_flag);
+}
+
+void Keyboard::load(WireIn& in) {
+  auto& [buffer, break_flag] = *this;
+  const auto count = in.get(4, 0, saved_keys);
+  buffer.clear();
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const auto ch = static_cast<std::uint8_t>(in.get(1));
+    buffer.push_back({ch, static_cast<std::uint8_t>(in.get(1))});
+  }
+  break_flag = in.get_bool();
 }
 
 }  // namespace mirald

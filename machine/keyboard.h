@@ -8,6 +8,9 @@
 
 namespace mirald {
 
+class WireIn;
+class WireOut;
+
 // A keystroke as the BIOS delivers it: character code and scan code.
 struct Key {
   std::uint8_t ch = 0;
@@ -32,10 +35,15 @@ class Keyboard {
   // 3) at the head of the buffer, or the break flag. Consumes what it found.
   bool take_break();
 
+  // The whole state, for the other process of a PcChild: the keys waiting,
+  // the first `saved_keys` of them, and the break flag.
+  static constexpr std::size_t saved_keys = 4096;
+  void save(WireOut& out) const;
+  void load(WireIn& in);
+
  private:
   std::deque<Key> buffer_;
   bool break_flag_ = false;
-  friend struct ServiceState;
 };
 
 }  // namespace mirald

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "machine/wire.h"
+
 namespace mirald {
 namespace {
 
@@ -104,6 +106,40 @@ Answer Mouse::interrupt(Regs& regs) {
       return Answer::missing;
   }
   return Answer::done;
+}
+
+// Each save and load names every member, so that one added later does not
+// compile until it is carried here or said to stay behind.
+void Mouse::save(WireOut& out) const {
+  const auto& [installed, x, y, held, position_sets, presses, releases] = *this;
+  (void)installed;
+  out.put(static_cast<std::uint32_t>(x), 4);
+  out.put(static_cast<std::uint32_t>(y), 4);
+  out.put(static_cast<std::uint32_t>(held), 4);
+  out.put(position_sets, 8);
+  for (const auto* table : {&presses, &releases}) {
+    for (const Transitions& t : *table) {
+      out.put(t.count, 2);
+      out.put(static_cast<std::uint32_t>(t.x), 4);
+      out.put(static_cast<std::uint32_t>(t.y), 4);
+    }
+  }
+}
+
+void Mouse::load(WireIn& in) {
+  auto& [installed, x, y, held, position_sets, presses, releases] = *this;
+  (void)installed;
+  x = in.get_int(0, max_x);
+  y = in.get_int(0, max_y);
+  held = in.get_int(0, bit(Button::left) | bit(Button::right) | bit(Button::middle));
+  position_sets = in.get(8);
+  for (auto* table : {&presses, &releases}) {
+    for (Transitions& t : *table) {
+      t.count = static_cast<std::uint16_t>(in.get(2));
+      t.x = in.get_int(0, max_x);
+      t.y = in.get_int(0, max_y);
+    }
+  }
 }
 
 }  // namespace mirald

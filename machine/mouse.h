@@ -10,6 +10,9 @@
 
 namespace mirald {
 
+class WireIn;
+class WireOut;
+
 enum class Button : int { left = 0, right = 1, middle = 2 };
 
 class Mouse {
@@ -30,6 +33,11 @@ class Mouse {
 
   Answer interrupt(Regs& regs);
 
+  // The state that the user and the program change, for the other process
+  // of a PcChild; whether a driver is installed is set up alike on both.
+  void save(WireOut& out) const;
+  void load(WireIn& in);
+
  private:
   // Presses or releases of one button since the last query, and where the
   // pointer was at the latest one.
@@ -45,7 +53,6 @@ class Mouse {
   std::array<Transitions, 3> releases_{};
   void reset();
   void report(std::array<Transitions, 3>& table, Regs& regs);
-  friend struct ServiceState;
 };
 
 }  // namespace mirald

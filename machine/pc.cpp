@@ -23,10 +23,8 @@ namespace mirald {
 namespace {
 
 constexpr std::size_t memory_size = 0x110000;  // 1 MB and the 64 KB above it
-constexpr std::uint16_t program_segment = 0x1000;
-constexpr std::uint16_t memory_top = 0xA000;  // first segment past the program's memory
+constexpr std::uint16_t memory_top = 0xA000;   // first segment past the program's memory
 constexpr std::size_t segment_size = 0x10000;
-constexpr std::uint16_t start_ip = 0x100;
 // Blocks a program may run on held mouse buttons before it counts as idle.
 constexpr std::uint64_t held_buttons_settle = 20000;
 constexpr std::uint16_t start_sp = 0xFFFE;

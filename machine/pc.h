@@ -46,6 +46,11 @@ struct PcOptions {
   Cpu cpu = Cpu::i80386;
 };
 
+// Where a COM program runs: its segment, and the offset at which DOS puts
+// its first byte and starts it.
+inline constexpr std::uint16_t program_segment = 0x1000;
+inline constexpr std::uint16_t start_ip = 0x100;
+
 class Pc : public Machine {
  public:
   // Throws std::invalid_argument when the image does not fit in a COM segment.

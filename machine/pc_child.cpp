@@ -16,7 +16,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "machine/service_state.h"
+#include "machine/child_protocol.h"
 #include "machine/visible_text.h"
 
 namespace mirald {
@@ -24,21 +24,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Message kinds on the channel, the first byte of each.
-enum Kind : std::uint8_t {
-  ready = 'Y',    // child: set up; the confinement layers follow
-  refused = 'N',  // child: the PC cannot be built; 'I' or 'R' and the reason follow
-  run_now = 'R',  // parent: blocks, nanoseconds, then the input state
-  printed = 'P',  // child: bytes the printer took
-  done = 'D',     // child: the stop, ended, the crash message, then the state
-};
-
 constexpr int channel_fd = 3;
 // What the parent's video state looks into: the first megabyte, where the
 // screen buffers lie.
 constexpr std::size_t video_memory = 0x100000;
-// The largest message: the keyboard buffer at its bound and the rest.
-constexpr std::size_t max_message = 16384;
 // How often the parent looks at the child's memory while it runs.
 constexpr auto watch_interval = std::chrono::milliseconds(100);
 // A run may overstay its time by this much before the child counts as hung:
@@ -47,13 +36,12 @@ constexpr auto hang_grace = std::chrono::seconds(5);
 // The time of a run given none.
 constexpr auto untimed_run = std::chrono::seconds(60);
 
-bool send_message(int fd, const WireOut& out) {
-  const auto& bytes = out.bytes();
+bool send_message(int fd, const child::Message& bytes) {
   return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
 }
 
 bool receive_message(int fd, std::vector<std::uint8_t>& message) {
-  message.resize(max_message);
+  message.resize(child::max_message);
   for (;;) {
     const ssize_t n = ::recv(fd, message.data(), message.size(), MSG_TRUNC);
     if (n < 0 && errno == EINTR) continue;
@@ -72,66 +60,41 @@ std::chrono::seconds cpu_allowance(Clock::duration max_time) {
 // the parent closes the channel. Never returns.
 [[noreturn]] void serve(std::span<const std::uint8_t> image, const PcOptions& options,
                         const ChildLimits& limits, std::atomic<std::uint32_t>* where) {
-  WireOut out;
   std::unique_ptr<Pc> pc;
   try {
     pc = std::make_unique<Pc>(image, options);
   } catch (const std::invalid_argument& e) {
-    out.put(refused, 1);
-    out.put('I', 1);
-    out.put(e.what());
-    send_message(channel_fd, out);
+    send_message(channel_fd, child::encode(child::Refused{child::Refusal::bad_image, e.what()}));
     ::_exit(0);
   } catch (const std::exception& e) {
-    out.put(refused, 1);
-    out.put('R', 1);
-    out.put(e.what());
-    send_message(channel_fd, out);
+    send_message(channel_fd, child::encode(child::Refused{child::Refusal::failure, e.what()}));
     ::_exit(0);
   }
   pc->show_position(where);
   pc->printer().set_output([](std::string_view bytes) {
-    WireOut piece;
-    piece.put(printed, 1);
-    piece.put(bytes);
-    if (!send_message(channel_fd, piece)) ::_exit(0);
+    if (!send_message(channel_fd, child::encode(child::Printed{std::string(bytes)}))) ::_exit(0);
   });
   const int dir_fd = ::open(options.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   const std::string layers = confine_child(dir_fd, limits);
   ::close(dir_fd);
-  out.put(ready, 1);
-  out.put(layers);
-  if (!send_message(channel_fd, out)) ::_exit(0);
+  if (!send_message(channel_fd, child::encode(child::Ready{layers}))) ::_exit(0);
 
+  const child::Devices input{&pc->keyboard(), &pc->mouse(), &pc->printer()};
+  std::vector<ServiceFunction> missing;
+  const child::Devices state{&pc->keyboard(), &pc->mouse(), &pc->printer(), &pc->video(), &missing};
   std::vector<std::uint8_t> request;
   while (receive_message(channel_fd, request)) {
     try {
-      WireIn in(request);
-      if (in.get(1) != run_now) ::_exit(1);
-      const std::uint64_t blocks = in.get(8);
-      const auto max_time = std::chrono::nanoseconds(static_cast<std::int64_t>(in.get(8)));
-      ServiceState::load(pc->keyboard(), in);
-      ServiceState::load(pc->mouse(), in);
-      ServiceState::load(pc->printer(), in);
-      limit_cpu_time(cpu_allowance(max_time));
-      const Stop stop = pc->run(blocks, max_time);
-      if (const std::string rest = pc->printer().take_new(); !rest.empty()) {
-        WireOut piece;
-        piece.put(printed, 1);
-        piece.put(rest);
-        if (!send_message(channel_fd, piece)) ::_exit(0);
+      const child::Run run = child::decode_run(request, input);
+      limit_cpu_time(cpu_allowance(run.max_time));
+      const Stop stop = pc->run(run.max_blocks, run.max_time);
+      if (std::string rest = pc->printer().take_new(); !rest.empty()) {
+        if (!send_message(channel_fd, child::encode(child::Printed{std::move(rest)}))) ::_exit(0);
       }
-      out.clear();
-      out.put(done, 1);
-      out.put(static_cast<std::uint8_t>(stop), 1);
-      out.put(pc->ended(), 1);
-      out.put(pc->crash_message());
-      ServiceState::save(pc->keyboard(), out);
-      ServiceState::save(pc->mouse(), out);
-      ServiceState::save(pc->printer(), out);
-      ServiceState::save(pc->video(), out);
-      ServiceState::save(pc->missing_services(), out);
-      if (!send_message(channel_fd, out)) ::_exit(0);
+      missing = pc->missing_services();
+      if (!send_message(channel_fd,
+                        child::encode(child::Done{stop, pc->ended(), pc->crash_message()}, state)))
+        ::_exit(0);
     } catch (const WireError&) {
       ::_exit(1);
     }
@@ -183,8 +146,7 @@ PcChild::PcChild(std::span<const std::uint8_t> image, const PcOptions& options, 
       mouse_(options.mouse) {
   // No file grows past what the emulated disk can hold in any case.
   limits_.file_size = std::max(limits_.file_size, std::uint64_t{options.disk_space});
-  constexpr std::uint32_t start = 0x1000'0100;  // where a COM program starts
-  shared_->where.store(start);
+  shared_->where.store(std::uint32_t{program_segment} << 16 | start_ip);
   int sockets[2];
   int pipe_fds[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0)
@@ -228,16 +190,17 @@ PcChild::PcChild(std::span<const std::uint8_t> image, const PcOptions& options, 
 void PcChild::handshake() {
   std::vector<std::uint8_t> message;
   if (!receive(message, std::chrono::seconds(30))) throw std::runtime_error(crash_message_);
-  WireIn in(message);
-  const auto kind = in.get(1);
-  if (kind == refused) {
-    const auto why = in.get(1);
-    const std::string reason(in.get_bytes(in.get(4)));
-    if (why == 'I') throw std::invalid_argument(reason);
-    throw std::runtime_error(reason);
+  try {
+    if (child::kind_of(message) == child::Kind::refused) {
+      const child::Refused refused = child::decode_refused(message);
+      if (refused.why == child::Refusal::bad_image) throw std::invalid_argument(refused.reason);
+      throw std::runtime_error(refused.reason);
+    }
+    confinement_ = child::decode_ready(message).confinement;
+  } catch (const WireError& e) {
+    bury(std::string("the CPU engine did not start (") + e.what() + ")");
+    throw std::runtime_error(crash_message_);
   }
-  if (kind != ready) throw std::runtime_error("the CPU engine did not start");
-  confinement_ = in.get_bytes(in.get(4));
 }
 
 PcChild::~PcChild() { shut(); }
@@ -266,14 +229,8 @@ void PcChild::shut() {
 Stop PcChild::run(std::uint64_t max_blocks, std::chrono::steady_clock::duration max_time) {
   if (ended_) return Stop::ended;
   if (dead_ || !crash_message_.empty()) return Stop::crashed;
-  WireOut out;
-  out.put(run_now, 1);
-  out.put(max_blocks, 8);
-  out.put(static_cast<std::uint64_t>(std::chrono::nanoseconds(max_time).count()), 8);
-  ServiceState::save(keyboard_, out);
-  ServiceState::save(mouse_, out);
-  ServiceState::save(printer_, out);
-  if (!send_message(channel_, out)) {
+  const child::Devices input{&keyboard_, &mouse_, &printer_};
+  if (!send_message(channel_, child::encode(child::Run{max_blocks, max_time}, input))) {
     bury("");
     return Stop::crashed;
   }
@@ -282,18 +239,11 @@ Stop PcChild::run(std::uint64_t max_blocks, std::chrono::steady_clock::duration 
   std::vector<std::uint8_t> message;
   if (!receive(message, patience)) return Stop::crashed;
   try {
-    WireIn in(message);
-    if (in.get(1) != done) throw WireError("an answer out of turn");
-    const auto stop = static_cast<Stop>(in.get(1));
-    ended_ = in.get(1) != 0;
-    crash_message_ = in.get_bytes(in.get(4));
-    ServiceState::load(keyboard_, in);
-    ServiceState::load(mouse_, in);
-    ServiceState::load(printer_, in);
-    ServiceState::load(video_, in);
-    ServiceState::load(missing_, in);
-    if (stop > Stop::crashed) throw WireError("no such stop");
-    return stop;
+    const child::Done done =
+        child::decode_done(message, {&keyboard_, &mouse_, &printer_, &video_, &missing_});
+    ended_ = done.ended;
+    crash_message_ = done.crash_message;
+    return done.stop;
   } catch (const WireError& e) {
     bury(std::string("the emulated CPU answered nonsense (") + e.what() + ")");
     return Stop::crashed;
@@ -314,16 +264,14 @@ bool PcChild::receive(std::vector<std::uint8_t>& message, Clock::duration patien
         bury("");
         return false;
       }
-      if (!message.empty() && message[0] == printed) {
-        try {
-          WireIn in(message);
-          in.get(1);
-          ServiceState::took(printer_, in.get_bytes(in.get(4)));
-        } catch (const WireError& e) {
-          bury(std::string("the emulated CPU answered nonsense (") + e.what() + ")");
-          return false;
+      try {
+        if (child::kind_of(message) == child::Kind::printed) {
+          printer_.take(child::decode_printed(message).bytes);
+          continue;
         }
-        continue;
+      } catch (const WireError& e) {
+        bury(std::string("the emulated CPU answered nonsense (") + e.what() + ")");
+        return false;
       }
       return true;
     }

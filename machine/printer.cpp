@@ -1,7 +1,10 @@
 #include "machine/printer.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
+
+#include "machine/wire.h"
 
 namespace mirald {
 namespace {
@@ -71,6 +74,30 @@ Answer Printer::interrupt(Regs& regs) {
   }
   set_high(regs.ax, result);
   return Answer::done;
+}
+
+// Each save and load names every member, so that one added later does not
+// compile until it is carried here or said to stay behind.
+void Printer::save(WireOut& out) const {
+  const auto& [is_selected, is_out_of_paper, refuse_count, refuse_status, refusing, taken,
+               taken_count, pending, output] = *this;
+  (void)taken, (void)taken_count, (void)pending, (void)output;
+  out.put_bool(is_selected);
+  out.put_bool(is_out_of_paper);
+  out.put(static_cast<std::uint32_t>(refuse_count), 4);
+  out.put(refuse_status, 1);
+  out.put_bool(refusing);
+}
+
+void Printer::load(WireIn& in) {
+  auto& [is_selected, is_out_of_paper, refuse_count, refuse_status, refusing, taken, taken_count,
+         pending, output] = *this;
+  (void)taken, (void)taken_count, (void)pending, (void)output;
+  is_selected = in.get_bool();
+  is_out_of_paper = in.get_bool();
+  refuse_count = in.get_int(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  refuse_status = static_cast<std::uint8_t>(in.get(1));
+  refusing = in.get_bool();
 }
 
 }  // namespace mirald

@@ -11,6 +11,9 @@
 
 namespace mirald {
 
+class WireIn;
+class WireOut;
+
 class Printer {
  public:
   // Status bits as the BIOS reports them.
@@ -46,6 +49,13 @@ class Printer {
 
   Answer interrupt(Regs& regs);
 
+  // Bytes that the printer of another process took, as if taken here.
+  void take(std::string_view bytes);
+  // The settings and whether the printer is refusing, for the other
+  // process of a PcChild; the bytes taken go apart, through take().
+  void save(WireOut& out) const;
+  void load(WireIn& in);
+
  private:
   bool selected_ = false;
   bool out_of_paper_ = false;
@@ -58,8 +68,6 @@ class Printer {
   Output output_;
   std::uint8_t status() const;
   std::uint8_t send(std::uint8_t byte);
-  void take(std::string_view bytes);
-  friend struct ServiceState;
 };
 
 }  // namespace mirald

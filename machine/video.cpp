@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/wire.h"
+
 namespace mirald {
 namespace {
 
@@ -172,6 +174,46 @@ Answer Video::interrupt(Regs& regs) {
       return Answer::missing;
   }
   return Answer::done;
+}
+
+// Each save and load names every member, so that one added later does not
+// compile until it is carried here or said to stay behind.
+void Video::save(WireOut& out) const {
+  const auto& [memory, mode, cursor, palette, palette_count, border] = *this;
+  (void)memory;
+  out.put(static_cast<std::uint32_t>(mode), 4);
+  out.put(static_cast<std::uint32_t>(cursor.row), 4);
+  out.put(static_cast<std::uint32_t>(cursor.column), 4);
+  out.put(border, 1);
+  out.put(palette_count, 8);
+  out.put(palette.size(), 4);
+  for (const auto& [bh, bl] : palette) {
+    out.put(bh, 1);
+    out.put(bl, 1);
+  }
+  const Screen page = screen();
+  out.put({reinterpret_cast<const char*>(page.data()), page.size()});
+}
+
+void Video::load(WireIn& in) {
+  auto& [memory, mode, cursor, palette, palette_count, border] = *this;
+  mode = in.get_int(3, 7);
+  if (mode != 3 && mode != 7) throw WireError("no such video mode");
+  // DH and DL of INT 10h 02h, on the page or off it.
+  cursor.row = in.get_int(0, 0xFF);
+  cursor.column = in.get_int(0, 0xFF);
+  border = static_cast<std::uint8_t>(in.get(1, 0, 0x0F));
+  palette_count = in.get(8);
+  const std::uint64_t calls =
+      in.get(4, 0, std::min<std::uint64_t>(kept_palette_calls, palette_count));
+  palette.clear();
+  for (std::uint64_t i = 0; i < calls; ++i) {
+    const auto bh = static_cast<std::uint8_t>(in.get(1));
+    palette.emplace_back(bh, static_cast<std::uint8_t>(in.get(1)));
+  }
+  const std::string_view page = in.get_string(std::tuple_size_v<Screen>);
+  if (page.size() != std::tuple_size_v<Screen>) throw WireError("a screen of another size");
+  std::copy(page.begin(), page.end(), memory + base());
 }
 
 }  // namespace mirald

@@ -11,6 +11,9 @@
 
 namespace mirald {
 
+class WireIn;
+class WireOut;
+
 struct Cursor {
   int row = 0;
   int column = 0;
@@ -56,6 +59,11 @@ class Video {
 
   Answer interrupt(Regs& regs);
 
+  // The mode, cursor, palette calls and the screen of the current mode, for
+  // the other process of a PcChild.
+  void save(WireOut& out) const;
+  void load(WireIn& in);
+
  private:
   std::uint8_t* memory_;
   int mode_;
@@ -69,7 +77,6 @@ class Video {
   // AH 09h and 0Ah: `count` cells from the cursor on, never past the page.
   void write_cells(std::uint8_t ch, const std::uint8_t* attr, std::uint16_t count);
   void teletype(std::uint8_t ch);
-  friend struct ServiceState;
 };
 
 }  // namespace mirald
