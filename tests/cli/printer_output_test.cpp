@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "machine/service_state.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
@@ -180,7 +179,7 @@ TEST_F(PrinterOutputTest, TheFileTakesAtMostOneJobsBoundInASession) {
   output.take_from(printer);
   const std::string piece(Printer::piece, 'x');
   for (std::size_t n = 0; n < PrinterOutput::max_job / piece.size() + 64; ++n) {
-    ServiceState::took(printer, piece);
+    printer.take(piece);
     if (n % 512 == 0) output.hand_on(printer);
   }
   output.hand_on(printer);
