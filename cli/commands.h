@@ -13,5 +13,6 @@ int info_command(std::span<const std::string> args);
 int text_command(std::span<const std::string> args);
 int shot_command(std::span<const std::string> args);
 int run_command(std::span<const std::string> args);
+int rename_command(std::span<const std::string> args);
 
 }  // namespace mirald::cli

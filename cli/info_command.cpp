@@ -3,12 +3,14 @@
 // regions lie.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/colour_saving.h"
 #include "cli/commands.h"
 #include "cli/copy_file.h"
 #include "cli/option_scanner.h"
@@ -116,10 +118,13 @@ std::string colours(std::uint8_t attr) {
 
 // What a person wants to know first: what the copy is called and holds,
 // how it looks and behaves, and whether it is sound.
-void summary(std::ostream& out, std::span<const std::uint8_t> copy,
-             const maker::CopyDescription& d) {
+void summary(std::ostream& out, const std::filesystem::path& file,
+             std::span<const std::uint8_t> copy, const maker::CopyDescription& d) {
   out << escaped(d.program_path.name, d.program_path.name.size()) << ": a copy of "
       << escaped(d.text_path.name, d.text_path.name.size()) << ", " << d.size << " bytes\n";
+  const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+  if (const auto elsewhere = colours_saved_elsewhere(file, dir, d.program_path.name))
+    out << "  warning: " << *elsewhere << '\n';
   if (d.text_start && *d.text_start + d.text_length <= copy.size()) {
     const auto text = copy.subspan(*d.text_start, d.text_length);
     std::size_t lines = static_cast<std::size_t>(std::ranges::count(text, '\n'));
@@ -133,10 +138,7 @@ void summary(std::ostream& out, std::span<const std::uint8_t> copy,
   out << "  mouse: " << (d.mouse_present ? "used when a driver answers" : "not used") << '\n';
   out << "  pages: "
       << (d.page_length ? std::to_string(d.page_length) + " lines each" : "no page breaks") << '\n';
-  if (d.sound()) {
-    out << "  sound\n";
-    return;
-  }
+  out << "  sound: " << (d.sound() ? "yes" : "no") << '\n';
   for (const std::string& fault : d.faults) out << "  fault: " << fault << '\n';
 }
 
@@ -210,7 +212,7 @@ int info_command(std::span<const std::string> args) {
     const std::vector<std::uint8_t> copy = load_copy(request.copy);
     const maker::CopyDescription d = maker::read_copy(copy);
     std::ostringstream out;
-    summary(out, copy, d);
+    summary(out, request.copy, copy, d);
     if (request.fields) {
       out << '\n';
       print(out, copy, d);

@@ -22,6 +22,7 @@ constexpr const char* usage =
     "       mirald info COPY.COM [--fields]          describe a copy\n"
     "       mirald text COPY.COM [-o FILE]           give a copy's text back as UTF-8\n"
     "       mirald shot COPY.COM [options]           run a copy headless, print its screen\n"
+    "       mirald rename COPY.COM NEWNAME           rename a copy, and where F3 saves\n"
     "       mirald [run] COPY.COM [options]          run a copy in the terminal\n"
     "       mirald help [COMMAND]                    this summary, or a command's options\n"
     "       mirald --version                         the version\n"
@@ -37,7 +38,7 @@ struct NamedCommand {
 constexpr NamedCommand commands[] = {
     {"make", mirald::cli::make_command}, {"info", mirald::cli::info_command},
     {"text", mirald::cli::text_command}, {"shot", mirald::cli::shot_command},
-    {"run", mirald::cli::run_command},
+    {"run", mirald::cli::run_command},   {"rename", mirald::cli::rename_command},
 };
 
 Command command_named(std::string_view name) {

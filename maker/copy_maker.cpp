@@ -5,6 +5,7 @@
 #include "maker/copy_tail.h"
 #include "maker/dos_name.h"
 #include "maker/make_error.h"
+#include "maker/path_field.h"
 #include "maker/segment_room.h"
 #include "maker/text_conversion.h"
 #include "program/core/image_layout.h"
@@ -18,10 +19,7 @@ void put_word(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_
 }
 
 void put_path(std::vector<std::uint8_t>& bytes, std::size_t offset, const std::string& name) {
-  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), image::path_size, 0);
-  bytes[offset] = ' ';
-  bytes[offset + 1] = ':';
-  std::ranges::copy(name, bytes.begin() + static_cast<std::ptrdiff_t>(offset) + 2);
+  std::ranges::copy(path_field(name), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 ColourBytes colours(const CopyOptions& options, std::span<const std::uint8_t> program) {

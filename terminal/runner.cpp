@@ -69,7 +69,11 @@ class Session {
  public:
   Session(Machine& pc, terminal::Tty& tty, const TerminalOptions& options,
           const std::function<void()>& on_waiting)
-      : pc_(pc), tty_(tty), on_waiting_(on_waiting), command_(options.command) {
+      : pc_(pc),
+        tty_(tty),
+        on_waiting_(on_waiting),
+        command_(options.command),
+        on_key_(options.on_key) {
     style_.depth = options.colours.value_or(terminal::colour_depth_from_environment());
     style_.bright_background = options.bright_background;
   }
@@ -98,6 +102,7 @@ class Session {
   terminal::Tty& tty_;
   const std::function<void()>& on_waiting_;
   const char* command_;
+  const std::function<void(const Key&)>& on_key_;
   terminal::PaintStyle style_;
   terminal::InputParser parser_;
   terminal::InputDelivery delivery_;
@@ -159,7 +164,10 @@ bool Session::deliver_one() {
     InputEvent shifted = event;
     // The terminal's rows are the PC's from the first shown on.
     if (auto* mouse = std::get_if<terminal::MouseEvent>(&shifted)) mouse->row += first_row_;
-    if (delivery_.deliver(shifted, pc_.keyboard(), pc_.mouse())) return true;
+    if (delivery_.deliver(shifted, pc_.keyboard(), pc_.mouse())) {
+      if (const Key* key = std::get_if<Key>(&shifted); key && on_key_) on_key_(*key);
+      return true;
+    }
   }
   return false;
 }

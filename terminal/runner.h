@@ -19,7 +19,8 @@ struct TerminalOptions {
   std::optional<terminal::ColourDepth> colours;
   int input_fd = 0;
   int output_fd = 1;
-  const char* command = "mirald run";  // what starts each message on stderr
+  const char* command = "mirald run";      // what starts each message on stderr
+  std::function<void(const Key&)> on_key;  // told of each key given to the copy
 };
 
 // Runs `pc` in the terminal. `on_waiting` is called each time the program

@@ -79,7 +79,7 @@ TEST_F(Commands, InfoStartsWithASummary) {
                            "  colours: text white on black, bars white on blue\n"
                            "  mouse: not used\n"
                            "  pages: no page breaks\n"
-                           "  sound\n");
+                           "  sound: yes\n");
   const Outcome all = info({path("guide.com"), "--fields"});
   EXPECT_TRUE(all.out.starts_with(shown.out + "\nsize: ")) << all.out;
 }

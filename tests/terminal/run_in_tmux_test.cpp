@@ -533,6 +533,33 @@ TEST_F(RunInTmux, F3AndF2WorkInTheCopysOwnDirectory) {
   EXPECT_FALSE(fs::exists(dir_.path() / "T.TXT"));
 }
 
+// Keys that did nothing for a reason the screen cannot show are explained
+// once the terminal is the shell's again.
+TEST_F(RunInTmux, F3OfARenamedCopyAndF4WithoutAPrinterAreExplainedAfterTheRun) {
+  fs::rename(dir_.path() / "T.COM", dir_.path() / "LICENSE.COM");
+  const std::string before = TempDir::read(dir_.path() / "LICENSE.COM");
+  start("", 200, 25, "xterm-256color", "", "LICENSE.COM");
+  tmux_->keys({"F7"});
+  tmux_->keys({"F3"});
+  tmux_->keys({"F4"});
+  ASSERT_TRUE(tmux_->wait_for("IMPRIMANTE NON PRETE")) << tmux_->text();
+  tmux_->keys({"Escape"});
+  ASSERT_TRUE(row_becomes(1, line_text(1))) << tmux_->text();
+  tmux_->keys({"Escape"});
+  expect_ended_with("0");
+  EXPECT_EQ(TempDir::read(dir_.path() / "LICENSE.COM"), before);
+  const std::string t = tmux_->text();
+  EXPECT_NE(t.find("mirald run: F3 saved nothing: F3 saves the colours into T.COM (the name it "
+                   "keeps for itself), not into LICENSE.COM: `mirald rename LICENSE.COM "
+                   "LICENSE.COM` makes it save into its own file\n"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("mirald run: F4 found no printer ready: --printer FILE or --print-command "
+                   "\"CMD ARGS\" gives it one\nEXIT=0"),
+            std::string::npos)
+      << t;
+}
+
 // A print command that talks and fails: nothing of it on the copy's
 // screen, its last lines and the failure after the run, and status 1.
 TEST_F(RunInTmux, AChattyFailingPrintCommandIsReportedAfterTheRun) {
