@@ -1,9 +1,9 @@
 #include "cli/copy_file.h"
 
-#include "machine/visible_text.h"
 #include "maker/copy_reader.h"
 #include "maker/segment_room.h"
 #include "maker/whole_file_reader.h"
+#include "text/visible_text.h"
 
 namespace mirald::cli {
 

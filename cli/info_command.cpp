@@ -16,10 +16,10 @@
 #include "cli/option_scanner.h"
 #include "cli/standard_output.h"
 #include "cli/usage_error.h"
-#include "machine/visible_text.h"
 #include "maker/colour_parsing.h"
 #include "maker/copy_reader.h"
 #include "program/core/image_layout.h"
+#include "text/visible_text.h"
 
 namespace mirald::cli {
 namespace {

@@ -12,8 +12,8 @@
 #include "cli/option_scanner.h"
 #include "cli/run_args.h"
 #include "cli/standard_output.h"
-#include "machine/visible_text.h"
 #include "program/core/image_layout.h"
+#include "text/visible_text.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "cli/commands.h"
 #include "cli/option_scanner.h"
 #include "cli/usage_error.h"
-#include "machine/visible_text.h"
 #include "maker/colour_parsing.h"
 #include "maker/copy_maker.h"
 #include "maker/make_error.h"
@@ -18,6 +17,7 @@
 #include "maker/whole_file_reader.h"
 #include "maker/whole_file_writer.h"
 #include "program/core/image_layout.h"
+#include "text/visible_text.h"
 
 namespace mirald::cli {
 namespace {

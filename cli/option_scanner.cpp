@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "cli/usage_error.h"
-#include "machine/visible_text.h"
+#include "text/visible_text.h"
 
 namespace mirald::cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "cli/print_job.h"
-#include "machine/visible_text.h"
+#include "text/visible_text.h"
 
 namespace mirald::cli {
 namespace {

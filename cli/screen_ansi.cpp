@@ -1,6 +1,7 @@
 #include "cli/screen_formats.h"
-#include "machine/cp437.h"
 #include "terminal/rendition.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace mirald::cli {
 
@@ -15,7 +16,7 @@ std::string screen_ansi(const Snapshot& shot, bool bright_background) {
       std::string rendition = terminal::sgr(cell[1], style);
       if (rendition != current) out += rendition;
       current = std::move(rendition);
-      cp437::append_utf8(out, cp437::glyph(cell[0]));
+      utf8::append(out, cp437::glyph(cell[0]));
     }
     out += "\x1b[0m\n";
   }

@@ -1,8 +1,9 @@
 #include <cstdio>
 
 #include "cli/screen_formats.h"
-#include "machine/attribute_style.h"
-#include "machine/cp437.h"
+#include "text/attribute_style.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace mirald::cli {
 namespace {
@@ -55,7 +56,7 @@ void append_escaped(std::string& out, char32_t c) {
       out += "&quot;";
       break;
     default:
-      cp437::append_utf8(out, c);
+      utf8::append(out, c);
   }
 }
 

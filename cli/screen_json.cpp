@@ -1,7 +1,8 @@
 #include <cstdio>
 
 #include "cli/screen_formats.h"
-#include "machine/cp437.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace mirald::cli {
 namespace {
@@ -23,7 +24,7 @@ void append_json_char(std::string& out, char32_t c) {
     std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
     out += escape;
   } else {
-    cp437::append_utf8(out, c);
+    utf8::append(out, c);
   }
 }
 

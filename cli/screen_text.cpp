@@ -1,5 +1,6 @@
 #include "cli/screen_formats.h"
-#include "machine/cp437.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace mirald::cli {
 
@@ -7,7 +8,7 @@ std::string screen_text(const Snapshot& shot) {
   std::string out;
   for (int row = 0; row < Video::rows; ++row) {
     for (int column = 0; column < Video::columns; ++column)
-      cp437::append_utf8(out, cp437::glyph(shot.cells[(row * Video::columns + column) * 2]));
+      utf8::append(out, cp437::glyph(shot.cells[(row * Video::columns + column) * 2]));
     out += '\n';
   }
   return out;

@@ -6,7 +6,7 @@
 
 #include "cli/split_blanks.h"
 #include "cli/usage_error.h"
-#include "machine/visible_text.h"
+#include "text/visible_text.h"
 
 namespace mirald::cli {
 

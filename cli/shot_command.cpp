@@ -16,7 +16,7 @@
 #include "cli/standard_output.h"
 #include "cli/start_pc.h"
 #include "cli/usage_error.h"
-#include "machine/visible_text.h"
+#include "text/visible_text.h"
 
 namespace mirald::cli {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "cli/copy_file.h"
 #include "machine/pc_child.h"
-#include "machine/visible_text.h"
+#include "text/visible_text.h"
 
 namespace mirald::cli {
 

@@ -8,12 +8,12 @@
 #include "cli/option_scanner.h"
 #include "cli/standard_output.h"
 #include "cli/usage_error.h"
-#include "machine/visible_text.h"
 #include "maker/copy_reader.h"
 #include "maker/make_error.h"
 #include "maker/same_file.h"
 #include "maker/text_extraction.h"
 #include "maker/whole_file_writer.h"
+#include "text/visible_text.h"
 
 namespace mirald::cli {
 namespace {

@@ -17,7 +17,7 @@
 #include <stdexcept>
 
 #include "machine/child_protocol.h"
-#include "machine/visible_text.h"
+#include "text/visible_text.h"
 
 namespace mirald {
 namespace {

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <string>
 
-#include "machine/visible_text.h"
 #include "maker/make_error.h"
+#include "text/visible_text.h"
 
 namespace mirald::maker {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "machine/dos_names.h"
-#include "machine/visible_text.h"
 #include "maker/make_error.h"
+#include "text/dos_names.h"
+#include "text/visible_text.h"
 
 namespace mirald::maker {
 

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "machine/utf8.h"
-#include "machine/visible_text.h"
 #include "maker/make_error.h"
+#include "text/utf8.h"
+#include "text/visible_text.h"
 
 namespace mirald::maker {
 namespace {

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <map>
 
-#include "machine/cp437.h"
-#include "machine/utf8.h"
-#include "machine/visible_text.h"
 #include "maker/encoding_conversion.h"
-#include "maker/transliteration.h"
 #include "program/core/image_layout.h"
+#include "text/cp437.h"
+#include "text/transliteration.h"
+#include "text/utf8.h"
+#include "text/visible_text.h"
 
 namespace mirald::maker {
 namespace {

@@ -1,6 +1,7 @@
 #include "maker/text_extraction.h"
 
-#include "machine/cp437.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace mirald::maker {
 
@@ -19,7 +20,7 @@ std::string utf8_text(std::span<const std::uint8_t> cp437_text, bool keep_line_e
     if (b == '\t' || b == '\n' || b == '\r' || b == '\f')
       out += static_cast<char>(b);
     else
-      cp437::append_utf8(out, cp437::glyph(b));
+      utf8::append(out, cp437::glyph(b));
   }
   return out;
 }

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <map>
 
-#include "machine/cp437.h"
-#include "machine/visible_text.h"
 #include "program/core/image_layout.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
+#include "text/visible_text.h"
 
 namespace mirald::maker {
 namespace {
@@ -27,7 +28,7 @@ std::string in_quotes(const std::string& shown) {
 // Code page 437 bytes as the screen shows them, quoted.
 std::string shown_cp437(std::string_view bytes) {
   std::string out;
-  for (const char b : bytes) cp437::append_utf8(out, cp437::glyph(static_cast<std::uint8_t>(b)));
+  for (const char b : bytes) utf8::append(out, cp437::glyph(static_cast<std::uint8_t>(b)));
   return in_quotes(out);
 }
 

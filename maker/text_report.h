@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "maker/character_names.h"
 #include "maker/line_layout.h"
 #include "maker/text_conversion.h"
+#include "text/character_names.h"
 
 namespace mirald::maker {
 

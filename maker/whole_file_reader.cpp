@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "machine/visible_text.h"
+#include "text/visible_text.h"
 
 namespace mirald::maker {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/visible_text.h"
 #include "maker/make_error.h"
+#include "text/visible_text.h"
 
 namespace mirald::maker {
 namespace {

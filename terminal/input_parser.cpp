@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "machine/bios_keys.h"
-#include "machine/cp437.h"
+#include "text/cp437.h"
 
 namespace mirald::terminal {
 namespace {

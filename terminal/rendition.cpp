@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "machine/attribute_style.h"
+#include "text/attribute_style.h"
 
 namespace mirald::terminal {
 namespace {

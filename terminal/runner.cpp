@@ -15,13 +15,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "machine/cp437.h"
 #include "terminal/colour_depth.h"
 #include "terminal/input_delivery.h"
 #include "terminal/input_parser.h"
 #include "terminal/screen_painter.h"
 #include "terminal/size_notice.h"
 #include "terminal/tty.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace mirald {
 namespace {
@@ -54,7 +55,7 @@ std::string row_text(const Frame& f, int row) {
     }
     if (!out.empty()) out.append(blanks, ' ');
     blanks = 0;
-    cp437::append_utf8(out, cp437::glyph(ch));
+    utf8::append(out, cp437::glyph(ch));
   }
   return out;
 }

@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "machine/cp437.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace mirald::terminal {
 namespace {
@@ -21,7 +22,7 @@ void cells(std::string& out, const Frame& f, int row, int first, int last,
       attr = f.cells[i + 1];
       out += sgr(*attr, style);
     }
-    cp437::append_utf8(out, cp437::glyph(f.cells[i]));
+    utf8::append(out, cp437::glyph(f.cells[i]));
   }
 }
 

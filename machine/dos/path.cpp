@@ -1,7 +1,7 @@
 #include "machine/dos/path.h"
 
 #include "machine/dos/error.h"
-#include "machine/dos_names.h"
+#include "text/dos_names.h"
 
 namespace mirald {
 

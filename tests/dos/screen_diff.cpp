@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "machine/cp437.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace mirald::test {
 namespace {
@@ -21,7 +22,7 @@ bool differs(const Video::Screen& a, const Video::Screen& b, int row, int column
 std::string row_glyphs(const Video::Screen& screen, int row) {
   std::string out;
   for (int column = 0; column < Video::columns; ++column)
-    cp437::append_utf8(out, cp437::glyph(screen[cell_at(row, column)]));
+    utf8::append(out, cp437::glyph(screen[cell_at(row, column)]));
   return out;
 }
 

@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/cp437.h"
 #include "tests/support/bytes_of.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace mirald::test {
 
@@ -58,7 +59,7 @@ TEST(Cp437Conversion, AgreesWithIconvOnEveryHighByte) {
   std::string all;
   for (unsigned b = 0x80; b <= 0xFF; ++b) {
     std::string one;
-    cp437::append_utf8(one, cp437::glyph(static_cast<std::uint8_t>(b)));
+    utf8::append(one, cp437::glyph(static_cast<std::uint8_t>(b)));
     EXPECT_EQ(convert_as_is(one), iconv_cp437(one)) << "byte " << b;
     EXPECT_EQ(convert_as_is(one), std::string(1, static_cast<char>(b))) << "byte " << b;
     all += one;

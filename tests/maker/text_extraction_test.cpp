@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "machine/cp437.h"
 #include "maker/text_conversion.h"
 #include "tests/support/bytes_of.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace mirald::test {
 
@@ -20,7 +21,7 @@ constexpr std::size_t unlimited = 1 << 20;
 
 std::string utf8_of(char32_t c) {
   std::string out;
-  cp437::append_utf8(out, c);
+  utf8::append(out, c);
   return out;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/cp437.h"
 #include "terminal_model.h"
+#include "text/cp437.h"
 
 namespace mirald::test {
 

@@ -1,9 +1,9 @@
-#include "maker/transliteration.h"
+#include "text/transliteration.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace mirald::maker {
+namespace mirald {
 
 // The transliteration tables are the thread's LC_CTYPE's; C.UTF-8 is set
 // for the conversion alone, leaving the process's own locale as it is.
@@ -42,4 +42,4 @@ const std::string& Transliterator::nearest(char32_t c) {
   return known_.emplace(c, std::move(form)).first->second;
 }
 
-}  // namespace mirald::maker
+}  // namespace mirald

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace mirald::cp437 {
 
@@ -17,8 +16,5 @@ char32_t glyph(std::uint8_t byte);
 // the control range (smileys, arrows) have no form here, since the screen
 // would not show them in a text.
 std::optional<std::uint8_t> from_unicode(char32_t c);
-
-// Appends `c` to `out` as UTF-8.
-void append_utf8(std::string& out, char32_t c);
 
 }  // namespace mirald::cp437

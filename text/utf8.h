@@ -1,10 +1,11 @@
 // Reading UTF-8 one character at a time, with each fault that RFC 3629
-// refuses told apart.
+// refuses told apart, and writing it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace mirald::utf8 {
 
@@ -27,5 +28,8 @@ struct Decoded {
 // reported with the size that it claims, or 1 for a bad lead byte; cut_short
 // gives the bytes up to the first one that is not a continuation.
 Decoded decode(std::span<const std::uint8_t> text, std::size_t pos);
+
+// Appends `c` to `out` as UTF-8.
+void append(std::string& out, char32_t c);
 
 }  // namespace mirald::utf8

@@ -1,11 +1,10 @@
-#include "machine/visible_text.h"
+#include "text/visible_text.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <span>
 
-#include "machine/cp437.h"
-#include "machine/utf8.h"
+#include "text/utf8.h"
 
 namespace mirald {
 
@@ -27,7 +26,7 @@ bool shown_by_code_point(char32_t c) {
 std::string visible_char(char32_t c) {
   if (shown_by_code_point(c)) return code_point(c);
   std::string out;
-  cp437::append_utf8(out, c);
+  utf8::append(out, c);
   return out;
 }
 

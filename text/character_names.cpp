@@ -1,4 +1,4 @@
-#include "maker/character_names.h"
+#include "text/character_names.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mirald::maker {
+namespace mirald {
 
 std::map<char32_t, std::string> character_names(std::span<const char32_t> wanted,
                                                 const std::filesystem::path& data) {
@@ -35,4 +35,4 @@ std::map<char32_t, std::string> character_names(std::span<const char32_t> wanted
   return names;
 }
 
-}  // namespace mirald::maker
+}  // namespace mirald

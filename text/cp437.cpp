@@ -1,7 +1,6 @@
-#include "machine/cp437.h"
+#include "text/cp437.h"
 
 #include <array>
-#include <string>
 
 namespace mirald::cp437 {
 namespace {
@@ -40,24 +39,6 @@ std::optional<std::uint8_t> from_unicode(char32_t c) {
   for (unsigned b = 0x80; b < 0x100; ++b)
     if (glyphs[b] == c) return static_cast<std::uint8_t>(b);
   return std::nullopt;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 }  // namespace mirald::cp437

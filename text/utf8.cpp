@@ -1,4 +1,4 @@
-#include "machine/utf8.h"
+#include "text/utf8.h"
 
 namespace mirald::utf8 {
 
@@ -26,6 +26,24 @@ Decoded decode(std::span<const std::uint8_t> text, std::size_t pos) {
   if (c >= 0xD800 && c <= 0xDFFF) return {c, size, Fault::surrogate};
   if (c > 0x10FFFF) return {c, size, Fault::beyond_unicode};
   return {c, size, Fault::none};
+}
+
+void append(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 }  // namespace mirald::utf8

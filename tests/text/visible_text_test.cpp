@@ -1,4 +1,4 @@
-#include "machine/visible_text.h"
+#include "text/visible_text.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-namespace mirald::maker {
+namespace mirald {
 
 class Transliterator {
  public:
@@ -28,4 +28,4 @@ class Transliterator {
   std::map<char32_t, std::string> known_;
 };
 
-}  // namespace mirald::maker
+}  // namespace mirald

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-namespace mirald::maker {
+namespace mirald {
 
 inline const std::filesystem::path unicode_data = "/usr/share/unicode/UnicodeData.txt";
 
@@ -17,4 +17,4 @@ inline const std::filesystem::path unicode_data = "/usr/share/unicode/UnicodeDat
 std::map<char32_t, std::string> character_names(std::span<const char32_t> wanted,
                                                 const std::filesystem::path& data = unicode_data);
 
-}  // namespace mirald::maker
+}  // namespace mirald

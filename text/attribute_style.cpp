@@ -1,4 +1,4 @@
-#include "machine/attribute_style.h"
+#include "text/attribute_style.h"
 
 namespace mirald {
 namespace {

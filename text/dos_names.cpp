@@ -1,4 +1,4 @@
-#include "machine/dos_names.h"
+#include "text/dos_names.h"
 
 #include <algorithm>
 #include <array>
