@@ -4,9 +4,9 @@
 #include <cctype>
 #include <system_error>
 
-#include "machine/visible_text.h"
 #include "maker/dos_name.h"
 #include "maker/same_file.h"
+#include "text/visible_text.h"
 
 namespace mirald::cli {
 namespace {

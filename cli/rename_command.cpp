@@ -15,13 +15,13 @@
 #include "cli/copy_file.h"
 #include "cli/option_scanner.h"
 #include "cli/usage_error.h"
-#include "machine/visible_text.h"
 #include "maker/copy_reader.h"
 #include "maker/dos_name.h"
 #include "maker/make_error.h"
 #include "maker/path_field.h"
 #include "maker/same_file.h"
 #include "program/core/image_layout.h"
+#include "text/visible_text.h"
 
 namespace mirald::cli {
 namespace {
