@@ -19,12 +19,19 @@ configure: bootstrap
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Only mirald itself, quietly: the guide needs no tests.
-$(DOC): configure docs/guide.txt
-	@cmake --build $(BUILD) -j $(JOBS) --target mirald >/dev/null
-	@$(BUILD)/mirald make docs/guide.txt -o $(DOC) --text-name GUIDE.TXT
+GUIDE ?= docs/guide.txt
+PROGRAM := $(BUILD)/program/program.com
 
-run: $(DOC)
+# Made again only when the program or the guide's text changed, and then
+# with the six colour bytes (offsets 3 to 8) that F3 saved into the old one.
+$(DOC): $(PROGRAM) $(GUIDE)
+	@$(BUILD)/mirald make $(GUIDE) -o $(DOC) --text-name GUIDE.TXT \
+	  $$(test -f $(DOC) && printf -- '--settings %s' "$$(od -An -tx1 -j3 -N6 $(DOC) | tr -d ' \n')")
+
+# Only mirald itself, quietly: the guide needs no tests.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target mirald >/dev/null
+	@$(MAKE) -s --no-print-directory $(DOC)
 	@cd $(BUILD) && ./mirald MIRALD.COM
 
 # bin/mirald and share/man/man1/mirald.1 under $(DESTDIR)$(PREFIX).
