@@ -11,8 +11,6 @@ namespace mirald::maker {
 namespace {
 
 constexpr std::uint8_t near_jump = 0xE9;
-constexpr std::uint8_t scan_key_entries = 19;
-constexpr std::size_t ascii_key_entries = image::ascii_handlers - image::ascii_keys;
 // The code region's CR LF and the three bytes that end the text.
 constexpr std::size_t min_size = image::code + 2 + 3;
 
@@ -152,10 +150,11 @@ CopyDescription read_copy(std::span<const std::uint8_t> raw,
                    " bytes, while a copy has at least " + std::to_string(min_size));
   if (bytes.at(image::jump) != near_jump)
     throw NotACopy("no near jump (E9) at offset 0: " + hex(bytes.at(image::jump)));
-  if (bytes.at(image::scan_key_count) != scan_key_entries)
+  if (bytes.at(image::scan_key_count) != image::scan_key_entries)
     throw NotACopy("the key tables are not where they belong: scan_key_count at " +
                    hex(image::scan_key_count) + " is " +
-                   std::to_string(bytes.at(image::scan_key_count)) + ", not 19");
+                   std::to_string(bytes.at(image::scan_key_count)) + ", not " +
+                   std::to_string(image::scan_key_entries));
 
   CopyDescription d{};
   d.size = bytes.size();
@@ -192,8 +191,9 @@ CopyDescription read_copy(std::span<const std::uint8_t> raw,
   if (d.start_up < image::code || d.start_up >= code_end)
     throw NotACopy("the jump at offset 0 leads to " + hex(d.start_up) +
                    ", outside the code region");
-  check_handlers(bytes, image::ascii_handlers, ascii_key_entries, "ascii_handlers", code_end);
-  check_handlers(bytes, image::scan_handlers, scan_key_entries, "scan_handlers", code_end);
+  check_handlers(bytes, image::ascii_handlers, image::ascii_key_entries, "ascii_handlers",
+                 code_end);
+  check_handlers(bytes, image::scan_handlers, image::scan_key_entries, "scan_handlers", code_end);
 
   if (d.text_start)
     check_text(bytes, *d.text_start, d.text_length, d.faults);

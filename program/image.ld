@@ -45,22 +45,27 @@ SECTIONS
   /* Nothing may run before start-up: no constructors at all. */
   .constructors : { *(.init_array*) *(.ctors*) *(.preinit_array*) }
 
-  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) *(.dtors*) }
+  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) *(.dtors*) *(.discard.*) }
 }
 
 ASSERT(SIZEOF(.constructors) == 0, "global constructors are not allowed")
+/* Each region where program/core/image_layout.h puts it (layout_*, from
+   program/core/layout_symbols.cpp). A region that grew or shrank, such as
+   the key tables after a new key, is mended in that header. */
 ASSERT(image_base == 0x100, "the image starts at offset 0x100")
-ASSERT(settings_region == 0x103, "settings block at image offset 0x003")
-ASSERT(bottom_bar_region == 0x142, "bottom bar text at image offset 0x042")
-ASSERT(reserved_region == 0x156, "reserved bytes at image offset 0x056")
-ASSERT(help_region == 0x177, "help window at image offset 0x077")
-ASSERT(exists_region == 0x4D3, "exists window at image offset 0x3D3")
-ASSERT(ready_region == 0x54B, "ready window at image offset 0x44B")
-ASSERT(write_error_region == 0x5A5, "write-error window at image offset 0x4A5")
-ASSERT(not_found_region == 0x5FF, "not-found window at image offset 0x4FF")
-ASSERT(printer_region == 0x659, "printer window at image offset 0x559")
-ASSERT(key_tables_region == 0x6B3, "key tables at image offset 0x5B3")
-ASSERT(code_region == 0x720, "code at image offset 0x620")
-ASSERT(ascii_keys == 0x6B3 && ascii_handlers == 0x6C4 && scan_keys == 0x6E6 &&
-       scan_key_count == 0x6F9 && scan_handlers == 0x6FA, "key tables in their places")
+ASSERT(settings_region == layout_settings, "settings block: not at the offset that the sizes in program/core/image_layout.h give")
+ASSERT(bottom_bar_region == layout_bottom_bar, "bottom bar text: not at the offset that the sizes in program/core/image_layout.h give")
+ASSERT(reserved_region == layout_reserved, "reserved bytes: not at the offset that the sizes in program/core/image_layout.h give")
+ASSERT(help_region == layout_help, "help window: not at the offset that the sizes in program/core/image_layout.h give")
+ASSERT(exists_region == layout_exists, "exists window: not at the offset that the sizes in program/core/image_layout.h give")
+ASSERT(ready_region == layout_ready, "ready window: not at the offset that the sizes in program/core/image_layout.h give")
+ASSERT(write_error_region == layout_write_error, "write-error window: not at the offset that the sizes in program/core/image_layout.h give")
+ASSERT(not_found_region == layout_not_found, "not-found window: not at the offset that the sizes in program/core/image_layout.h give")
+ASSERT(printer_region == layout_printer, "printer window: not at the offset that the sizes in program/core/image_layout.h give")
+ASSERT(key_tables_region == layout_ascii_keys && ascii_keys == layout_ascii_keys, "key tables: not at the offset that the sizes in program/core/image_layout.h give")
+ASSERT(ascii_handlers == layout_ascii_handlers, "ascii_keys: not as many keys as ascii_key_entries in program/core/image_layout.h")
+ASSERT(scan_keys == layout_scan_keys, "ascii_handlers: not as many entries as ascii_key_entries in program/core/image_layout.h")
+ASSERT(scan_key_count == layout_scan_key_count, "scan_keys: not as many keys as scan_key_entries in program/core/image_layout.h")
+ASSERT(scan_handlers == layout_scan_handlers, "scan_key_count: not one byte")
+ASSERT(code_region == layout_code, "scan_handlers: not as many entries as scan_key_entries in program/core/image_layout.h")
 ASSERT(text_start < 0xF000, "the code leaves room for the text")

@@ -13,8 +13,8 @@ extern "C" [[gnu::used]] constinit const auto too_old_cpu_message =
     window_text("MIRALD nécessite un processeur 80386 ou plus récent.\r\n$");
 
 asm(".pushsection .entry, \"ax\"\n"
-    "  .byte 0xE9\n"  // near jump, 16-bit displacement from offset 0x103
-    "  .word entry - 0x103\n"
+    "  .byte 0xE9\n"  // near jump, 16-bit displacement from the next byte
+    "  .word entry - . - 2\n"
     ".popsection\n"
     ".pushsection .text.entry, \"ax\"\n"
     ".globl entry\n"

@@ -10,23 +10,39 @@ namespace mirald::image {
 
 constexpr uint16_t load_offset = 0x100;  // where DOS puts a COM image
 
-// Regions.
-constexpr uint16_t jump = 0x000;             // E9 and a displacement
-constexpr uint16_t settings = 0x003;         // settings block, 63 bytes
-constexpr uint16_t bottom_bar_text = 0x042;  // 20 bytes
-constexpr uint16_t reserved = 0x056;         // 33 zero bytes
-constexpr uint16_t help_window = 0x077;      // 20 x 43
-constexpr uint16_t exists_window = 0x3D3;    // 4 x 30
-constexpr uint16_t ready_window = 0x44B;     // 3 x 30
-constexpr uint16_t write_error_window = 0x4A5;
-constexpr uint16_t not_found_window = 0x4FF;
-constexpr uint16_t printer_window = 0x559;
-constexpr uint16_t ascii_keys = 0x5B3;      // 17 bytes
-constexpr uint16_t ascii_handlers = 0x5C4;  // 17 words
-constexpr uint16_t scan_keys = 0x5E6;       // 19 bytes
-constexpr uint16_t scan_key_count = 0x5F9;  // 1 byte
-constexpr uint16_t scan_handlers = 0x5FA;   // 19 words
-constexpr uint16_t code = 0x620;            // code, ending with CR LF
+// The regions before the code, end to end: each one's offset follows from
+// the sizes before it. The link (image.ld) checks that every region lies
+// where these say, so a region that grows or shrinks is mended here.
+constexpr uint16_t jump_size = 3;
+constexpr uint16_t settings_size = 63;
+constexpr uint16_t bottom_bar_text_size = 20;
+constexpr uint16_t reserved_size = 33;
+// Window texts: rows of `width` characters each.
+constexpr uint16_t help_rows = 20, help_width = 43;
+constexpr uint16_t dialog_width = 30;  // the file and printer windows
+constexpr uint16_t exists_rows = 4, ready_rows = 3, write_error_rows = 3, not_found_rows = 3,
+                   printer_rows = 3;
+// The key tables: a character or scan code per key, and a 16-bit command
+// address per key; the scan table's count is stored in a byte between them.
+constexpr uint8_t ascii_key_entries = 17;
+constexpr uint8_t scan_key_entries = 19;
+
+constexpr uint16_t jump = 0x000;  // E9 and a displacement
+constexpr uint16_t settings = jump + jump_size;
+constexpr uint16_t bottom_bar_text = settings + settings_size;
+constexpr uint16_t reserved = bottom_bar_text + bottom_bar_text_size;  // zero bytes
+constexpr uint16_t help_window = reserved + reserved_size;
+constexpr uint16_t exists_window = help_window + help_rows * help_width;
+constexpr uint16_t ready_window = exists_window + exists_rows * dialog_width;
+constexpr uint16_t write_error_window = ready_window + ready_rows * dialog_width;
+constexpr uint16_t not_found_window = write_error_window + write_error_rows * dialog_width;
+constexpr uint16_t printer_window = not_found_window + not_found_rows * dialog_width;
+constexpr uint16_t ascii_keys = printer_window + printer_rows * dialog_width;
+constexpr uint16_t ascii_handlers = ascii_keys + ascii_key_entries;
+constexpr uint16_t scan_keys = ascii_handlers + 2 * ascii_key_entries;
+constexpr uint16_t scan_key_count = scan_keys + scan_key_entries;  // 1 byte
+constexpr uint16_t scan_handlers = scan_key_count + 1;
+constexpr uint16_t code = scan_handlers + 2 * scan_key_entries;  // code, ending with CR LF
 
 // The settings block: each field's name, image offset and size, in order.
 // The program's Settings struct is checked against this table, and the

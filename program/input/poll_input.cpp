@@ -1,12 +1,13 @@
 // One look at the mouse and the keyboard per turn of the main loop, and at
 // most one command run through the key tables.
 #include "program/core/commands.h"
+#include "program/core/image_layout.h"
 #include "program/core/pc_services.h"
 #include "program/core/settings.h"
 
 extern "C" {
-extern const uint8_t ascii_keys[17];
-extern const uint16_t ascii_handlers[17];
+extern const uint8_t ascii_keys[mirald::image::ascii_key_entries];
+extern const uint16_t ascii_handlers[mirald::image::ascii_key_entries];
 extern const uint8_t scan_keys[];
 extern const uint8_t scan_key_count;
 extern const uint16_t scan_handlers[];
@@ -15,7 +16,6 @@ extern const uint16_t scan_handlers[];
 namespace {
 
 constexpr uint16_t left_button = 0, right_button = 1;
-constexpr uint8_t ascii_key_count = 17;
 constexpr uint8_t ESC = 0x1B;
 // The band in which the pointer rests: tops of rows 1 and 2.
 constexpr uint16_t band_top = 8, band_bottom = 16;
@@ -92,7 +92,7 @@ void poll_input() {
     if (ch == ESC) exit_clear();
     const uint8_t* keys = ascii_keys;
     const uint16_t* handlers = ascii_handlers;
-    uint8_t count = ascii_key_count;
+    uint8_t count = mirald::image::ascii_key_entries;
     if (ch == 0) {
       ch = (int8_t)(key >> 8);
       keys = scan_keys;

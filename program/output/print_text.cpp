@@ -15,7 +15,7 @@ namespace {
 namespace image = mirald::image;
 
 constexpr Window printer_not_ready{image::load_offset + image::printer_window, screen_offset(9, 25),
-                                   screen_offset(12, 25), 30, image::alert_attr};
+                                   screen_offset(12, 25), image::dialog_width, image::alert_attr};
 
 constexpr uint8_t selected = 0x10;
 constexpr uint8_t not_taken = 0x29;  // time-out, I/O error or out of paper

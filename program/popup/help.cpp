@@ -21,7 +21,7 @@ namespace {
 namespace image = mirald::image;
 
 constexpr Window help{image::load_offset + image::help_window, screen_offset(2, 20),
-                      screen_offset(22, 20), 43, image::window_attr};
+                      screen_offset(22, 20), image::help_width, image::window_attr};
 
 }  // namespace
 

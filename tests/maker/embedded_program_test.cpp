@@ -28,7 +28,7 @@ TEST(EmbeddedProgram, CarriesTheStoredSettings) {
             " :QUILO.COM\0\0\0\0\0\0"s);
   EXPECT_EQ(p[image::video_segment] | p[image::video_segment + 1] << 8, 0xB000);
   EXPECT_EQ(p[image::mouse_present], 1);
-  EXPECT_EQ(p[image::scan_key_count], 19);
+  EXPECT_EQ(p[image::scan_key_count], image::scan_key_entries);
   EXPECT_EQ(p[p.size() - 2], '\r');
   EXPECT_EQ(p[p.size() - 1], '\n');
 }

@@ -31,12 +31,12 @@ std::vector<std::uint8_t> stand_in_program(std::size_t code_size, std::uint8_t f
   put_word(image, image::video_segment, 0xB000);
   image[image::mouse_present] = 1;
   put_text(image, image::bottom_bar_text, " ESC=Sortie F1=Aide ");
-  image[image::scan_key_count] = 19;
+  image[image::scan_key_count] = image::scan_key_entries;
   // Every handler names a routine of the code region by its memory offset.
-  for (std::size_t i = 0; i < 17; ++i)
+  for (std::size_t i = 0; i < image::ascii_key_entries; ++i)
     put_word(image, image::ascii_handlers + 2 * i,
              static_cast<std::uint16_t>(image::load_offset + image::code + 16 + i));
-  for (std::size_t i = 0; i < 19; ++i)
+  for (std::size_t i = 0; i < image::scan_key_entries; ++i)
     put_word(image, image::scan_handlers + 2 * i,
              static_cast<std::uint16_t>(image::load_offset + image::code + 48 + i));
   image[image.size() - 2] = '\r';

@@ -101,14 +101,14 @@ TEST(Image, RegionsLieAtTheirFixedOffsets) {
   const std::uint8_t colours[] = {0x0F, 0x4E, 0x00, 0x0F, 0x40, 0x0E, 0x6B, 0xCE, 0x00, 66};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(image[3 + i], colours[i]) << "offset " << 3 + i;
   EXPECT_EQ(std::string(image.begin() + image::bottom_bar_text,
-                        image.begin() + image::bottom_bar_text + 20),
+                        image.begin() + image::bottom_bar_text + image::bottom_bar_text_size),
             " ESC=Sortie F1=Aide ");
-  for (int i = 0; i < 33; ++i) EXPECT_EQ(image[image::reserved + i], 0);
+  for (int i = 0; i < image::reserved_size; ++i) EXPECT_EQ(image[image::reserved + i], 0);
   EXPECT_EQ(image[image::help_window], 0xC9);  // the frame's top-left corner
   EXPECT_EQ(image[image::printer_window - 1], 0xBC);
   EXPECT_EQ(image[image::ascii_keys], 0x0D);
   EXPECT_EQ(image[image::scan_keys], 0x48);
-  EXPECT_EQ(image[image::scan_key_count], 19);
+  EXPECT_EQ(image[image::scan_key_count], image::scan_key_entries);
   EXPECT_EQ(image[image.size() - 2], 0x0D);
   EXPECT_EQ(image[image.size() - 1], 0x0A);
   EXPECT_EQ(image[image::video_segment] | image[image::video_segment + 1] << 8, 0xB000);
@@ -119,8 +119,10 @@ TEST(Image, TableEntriesNameRoutinesInsideTheCode) {
   auto image = maker::program_image;
   const std::uint16_t code_start = image::code + image::load_offset;
   const auto code_end = static_cast<std::uint16_t>(image.size() + image::load_offset - 2);
-  for (int i = 0; i < 17 + 19; ++i) {
-    std::uint16_t at = i < 17 ? image::ascii_handlers + 2 * i : image::scan_handlers + 2 * (i - 17);
+  constexpr int ascii = image::ascii_key_entries;
+  for (int i = 0; i < ascii + image::scan_key_entries; ++i) {
+    std::uint16_t at =
+        i < ascii ? image::ascii_handlers + 2 * i : image::scan_handlers + 2 * (i - ascii);
     std::uint16_t target = static_cast<std::uint16_t>(image[at] | image[at + 1] << 8);
     EXPECT_GE(target, code_start) << "entry " << i;
     EXPECT_LT(target, code_end) << "entry " << i;
