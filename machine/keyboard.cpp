@@ -5,11 +5,6 @@
 #include "machine/wire.h"
 
 namespace mirald {
-namespace {
-
-std::uint16_t as_ax(Key key) { return static_cast<std::uint16_t>((key.scan << 8) | key.ch); }
-
-}  // namespace
 
 void Keyboard::push(Key key) { buffer_.push_back(key); }
 
@@ -31,25 +26,7 @@ Key Keyboard::pop() {
   return key;
 }
 
-Answer Keyboard::interrupt(Regs& regs) {
-  switch (high(regs.ax)) {
-    case 0x00:  // read a key
-    case 0x10:  // read a key of the enhanced keyboard
-      if (empty()) return Answer::wait;
-      regs.ax = as_ax(pop());
-      return Answer::done;
-    case 0x01:  // look at the next key
-    case 0x11:  // look at the next key of the enhanced keyboard
-      regs.zero = empty();
-      if (!empty()) regs.ax = as_ax(peek());
-      return Answer::done;
-    case 0x02:  // shift flags: none held
-      set_low(regs.ax, 0);
-      return Answer::done;
-    default:
-      return Answer::missing;
-  }
-}
+std::uint8_t Keyboard::shift_flags() const { return 0; }
 
 bool Keyboard::take_break() {
   if (break_flag_) {

@@ -1,10 +1,8 @@
-// The BIOS keyboard buffer (INT 16h) and the break keys that DOS acts on.
+// The BIOS keyboard buffer and the break keys that DOS acts on.
 #pragma once
 
 #include <cstdint>
 #include <deque>
-
-#include "machine/service_call.h"
 
 namespace mirald {
 
@@ -27,13 +25,15 @@ class Keyboard {
   bool empty() const;
   std::size_t size() const;
 
-  // The service side: INT 16h itself, and the buffer for DOS's calls.
-  Answer interrupt(Regs& regs);
+  // The service side, for INT 16h's table (machine/int16_keyboard.cpp)
+  // and DOS's console.
   Key peek() const;
   Key pop();
   // True when DOS's break handling must end the program: Ctrl-C (character
   // 3) at the head of the buffer, or the break flag. Consumes what it found.
   bool take_break();
+  // Shift, Ctrl, Alt and the locks, as bits: none is ever held.
+  std::uint8_t shift_flags() const;
 
   // The whole state, for the other process of a PcChild: the keys waiting,
   // the first `saved_keys` of them, and the break flag.

@@ -22,7 +22,7 @@ inline constexpr std::size_t max_missing_services = 64;
 enum class Stop {
   waiting,  // the program asked for input and found none, or looked at
             // mouse buttons held: deliver some
-  ended,    // INT 20h, INT 21h 4Ch or DOS's break handling
+  ended,    // the program ended through DOS, or DOS's break handling ended it
   slice,    // the block budget of this run() is spent; call run() again
   crashed,  // CPU fault or invalid opcode: see crash_message()
 };

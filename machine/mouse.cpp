@@ -1,6 +1,7 @@
 #include "machine/mouse.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "machine/wire.h"
 
@@ -57,55 +58,20 @@ void Mouse::reset() {
 
 std::uint64_t Mouse::position_sets() const { return position_sets_; }
 
-void Mouse::report(std::array<Transitions, 3>& table, Regs& regs) {
-  regs.ax = static_cast<std::uint16_t>(held_);
-  if (regs.bx >= table.size()) {
-    regs.bx = 0;
-    regs.cx = static_cast<std::uint16_t>(x_);
-    regs.dx = static_cast<std::uint16_t>(y_);
-    return;
-  }
-  auto& data = table[regs.bx];
-  regs.bx = data.count;
-  regs.cx = static_cast<std::uint16_t>(data.x);
-  regs.dx = static_cast<std::uint16_t>(data.y);
-  data.count = 0;
+void Mouse::set_position(int x, int y) {
+  ++position_sets_;
+  x_ = std::clamp(x, 0, max_x);
+  y_ = std::clamp(y, 0, max_y);
 }
 
-Answer Mouse::interrupt(Regs& regs) {
-  // Without a driver the vector leads nowhere: the caller sees its own AX.
-  if (!installed_) return Answer::done;
-  switch (regs.ax) {
-    case 0x00:  // reset the driver
-    case 0x21:  // reset the software
-      reset();
-      regs.ax = 0xFFFF;
-      regs.bx = 3;
-      break;
-    case 0x03:  // buttons and position
-      regs.bx = static_cast<std::uint16_t>(held_);
-      regs.cx = static_cast<std::uint16_t>(x_);
-      regs.dx = static_cast<std::uint16_t>(y_);
-      break;
-    case 0x04:  // set the pointer position
-      ++position_sets_;
-      x_ = std::clamp<int>(static_cast<std::int16_t>(regs.cx), 0, max_x);
-      y_ = std::clamp<int>(static_cast<std::int16_t>(regs.dx), 0, max_y);
-      break;
-    case 0x05:  // presses of a button
-      report(presses_, regs);
-      break;
-    case 0x06:  // releases of a button
-      report(releases_, regs);
-      break;
-    case 0x01:  // show the pointer
-    case 0x02:  // hide the pointer
-      // The pointer is never drawn.
-      break;
-    default:
-      return Answer::missing;
-  }
-  return Answer::done;
+Mouse::ButtonReport Mouse::take_presses(std::uint16_t button) { return take(presses_, button); }
+
+Mouse::ButtonReport Mouse::take_releases(std::uint16_t button) { return take(releases_, button); }
+
+Mouse::ButtonReport Mouse::take(std::array<Transitions, 3>& table, std::uint16_t button) {
+  if (button >= table.size()) return {0, x_, y_};
+  Transitions& data = table[button];
+  return {std::exchange(data.count, std::uint16_t{0}), data.x, data.y};
 }
 
 // Each save and load names every member, so that one added later does not

@@ -1,12 +1,10 @@
-// The mouse driver (INT 33h): buttons held, releases counted per button,
+// The mouse driver: buttons held, releases counted per button,
 // and the pointer position in virtual units of 8 per cell. The pointer is
 // never drawn.
 #pragma once
 
 #include <array>
 #include <cstdint>
-
-#include "machine/service_call.h"
 
 namespace mirald {
 
@@ -31,7 +29,20 @@ class Mouse {
   // How often the program has set the pointer's position (function 04h).
   std::uint64_t position_sets() const;
 
-  Answer interrupt(Regs& regs);
+  // The service side, as INT 33h's table calls it (machine/int33_mouse.cpp).
+  static constexpr int button_count = 3;
+  // The pointer back in the centre, no button held, nothing counted.
+  void reset();
+  // Clamped to the virtual screen.
+  void set_position(int x, int y);
+  // Presses or releases of a button (0 left, 1 right, 2 middle) since the
+  // last such call for it, and where the pointer was at the latest one;
+  // for any other number none, and where the pointer is.
+  struct ButtonReport {
+    int count, x, y;
+  };
+  ButtonReport take_presses(std::uint16_t button);
+  ButtonReport take_releases(std::uint16_t button);
 
   // The state that the user and the program change, for the other process
   // of a PcChild; whether a driver is installed is set up alike on both.
@@ -51,8 +62,7 @@ class Mouse {
   std::uint64_t position_sets_ = 0;
   std::array<Transitions, 3> presses_{};
   std::array<Transitions, 3> releases_{};
-  void reset();
-  void report(std::array<Transitions, 3>& table, Regs& regs);
+  ButtonReport take(std::array<Transitions, 3>& table, std::uint16_t button);
 };
 
 }  // namespace mirald

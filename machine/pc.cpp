@@ -12,12 +12,12 @@
 #include <utility>
 
 #include "machine/cpu_engine.h"
-#include "machine/dos/console.h"
-#include "machine/dos/error.h"
-#include "machine/dos/system.h"
+#include "machine/idle_rules.h"
 #include "machine/instruction_count.h"
 #include "machine/service_call.h"
 #include "machine/service_contracts.h"
+#include "machine/service_table.h"
+#include "machine/services.h"
 
 namespace mirald {
 namespace {
@@ -25,8 +25,6 @@ namespace {
 constexpr std::size_t memory_size = 0x110000;  // 1 MB and the 64 KB above it
 constexpr std::uint16_t memory_top = 0xA000;   // first segment past the program's memory
 constexpr std::size_t segment_size = 0x10000;
-// Blocks a program may run on held mouse buttons before it counts as idle.
-constexpr std::uint64_t held_buttons_settle = 20000;
 constexpr std::uint16_t start_sp = 0xFFFE;
 // DOS keeps this much of a COM segment for the PSP and the stack.
 constexpr std::size_t max_image = segment_size - start_ip - 0x100;
@@ -57,13 +55,8 @@ struct Pc::Impl {
   PcOptions options;
   CpuEngine engine{memory_size, Video::window_begin, Video::window_end,
                    this,        &on_interrupt,       &on_block};
-  Video video;
-  Keyboard keyboard;
-  Mouse mouse;
-  Printer printer;
-  DosFiles files;
-  DosConsole console{keyboard};
-  DosSystem system{memory(), options.drive};
+  Services services{memory(), ServicesOptions{options.mono, options.screen_attr, options.mouse,
+                                              options.drive, options.dir, options.read_only}};
   std::vector<ServiceFunction> missing;  // in the order of their first calls
 
   enum class Reason { none, waiting, ended, slice, crashed, renew };
@@ -72,14 +65,13 @@ struct Pc::Impl {
   bool crashed = false;
   std::string crash_message;
   std::uint64_t blocks = 0;
-  bool idle_after_status = false;  // a status query found no key
+  IdleRules idle;
   std::uint64_t budget = 0;
   std::optional<std::chrono::steady_clock::time_point> deadline;
   std::uint64_t code_base = 0;  // CS * 16 as last read
   InstructionCount counted;
-  std::uint8_t exit_code = 0;
-  std::uint64_t noise_state = 0x9E3779B97F4A7C15;  // strict mode's garbage
-  bool after_pushf = false;                        // Cpu below a 386
+  Garbler garbler;  // strict mode
+  std::optional<OlderCpu> older;
   std::atomic<std::uint32_t>* where = nullptr;
 
   Impl(std::span<const std::uint8_t> image, PcOptions opts);
@@ -97,15 +89,11 @@ struct Pc::Impl {
   void back_up_over_int();
   void crash(const std::string& what);
   bool software_interrupt(std::uint32_t intno);
-  bool input_query(std::uint32_t intno);
+  WideRegs wide_registers();
+  void put_wide_registers(const WideRegs& before, const WideRegs& after);
 
   void interrupt(std::uint32_t intno);
-  Answer serve(std::uint32_t intno, Regs& regs);
-  Answer dos(Regs& regs);
-  Answer dos_files(Regs& regs);
-  void idle_rules(std::uint32_t intno, const Regs& call, const Regs& answer);
-  void note_missing(std::uint32_t intno, const Regs& call);
-  void garble(const Undefined& undefined);
+  void note_missing(const ServiceTable& table, const Regs& call);
   void older_cpu(std::uint64_t address);
 
   static void on_interrupt(void* self, std::uint32_t intno);
@@ -114,12 +102,8 @@ struct Pc::Impl {
   static void on_older_cpu(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
 };
 
-Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts)
-    : options(std::move(opts)),
-      video(memory(), options.mono, options.screen_attr),
-      mouse(options.mouse),
-      files(options.dir, options.drive, options.read_only) {
-  files.disk_space(options.disk_space);
+Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts) : options(std::move(opts)) {
+  services.dos.files.disk_space(options.disk_space);
   if (image.size() > max_image) {
     throw std::invalid_argument(
         "the program does not fit in a COM segment: " + std::to_string(image.size()) +
@@ -129,8 +113,10 @@ Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts)
   if (options.count_instructions)
     engine.add_hook(UC_HOOK_CODE, reinterpret_cast<void*>(&on_code), this, seg_linear,
                     seg_linear + segment_size - 1);
-  if (options.cpu != Cpu::i80386)
+  if (options.cpu != Cpu::i80386) {
+    older.emplace(options.cpu);
     engine.add_hook(UC_HOOK_CODE, reinterpret_cast<void*>(&on_older_cpu), this, 1, 0);
+  }
 
   // Every interrupt vector points at an IRET in the BIOS segment, as on a
   // PC where DOS and the drivers are loaded: a program may check that a
@@ -181,25 +167,54 @@ void Pc::Impl::set_reg16(int id, std::uint16_t v) { uc_reg_write(uc(), id, &v); 
 
 Regs Pc::Impl::registers() {
   const std::uint32_t flags = reg32(UC_X86_REG_EFLAGS);
-  return Regs{reg16(UC_X86_REG_AX), reg16(UC_X86_REG_BX),      reg16(UC_X86_REG_CX),
-              reg16(UC_X86_REG_DX), (flags & carry_flag) != 0, (flags & zero_flag) != 0,
-              reg16(UC_X86_REG_SI), reg16(UC_X86_REG_ES)};
+  return Regs{.ax = reg16(UC_X86_REG_AX),
+              .bx = reg16(UC_X86_REG_BX),
+              .cx = reg16(UC_X86_REG_CX),
+              .dx = reg16(UC_X86_REG_DX),
+              .carry = (flags & carry_flag) != 0,
+              .zero = (flags & zero_flag) != 0,
+              .si = reg16(UC_X86_REG_SI),
+              .di = reg16(UC_X86_REG_DI),
+              .bp = reg16(UC_X86_REG_BP),
+              .ds = reg16(UC_X86_REG_DS),
+              .es = reg16(UC_X86_REG_ES)};
 }
 
 // Only what the service changed is written back.
 void Pc::Impl::put_registers(const Regs& call, const Regs& answer) {
-  if (answer.ax != call.ax) set_reg16(UC_X86_REG_AX, answer.ax);
-  if (answer.bx != call.bx) set_reg16(UC_X86_REG_BX, answer.bx);
-  if (answer.cx != call.cx) set_reg16(UC_X86_REG_CX, answer.cx);
-  if (answer.dx != call.dx) set_reg16(UC_X86_REG_DX, answer.dx);
-  if (answer.si != call.si) set_reg16(UC_X86_REG_SI, answer.si);
-  if (answer.es != call.es) set_reg16(UC_X86_REG_ES, answer.es);
+  const std::pair<int, std::uint16_t Regs::*> words[] = {
+      {UC_X86_REG_AX, &Regs::ax}, {UC_X86_REG_BX, &Regs::bx}, {UC_X86_REG_CX, &Regs::cx},
+      {UC_X86_REG_DX, &Regs::dx}, {UC_X86_REG_SI, &Regs::si}, {UC_X86_REG_DI, &Regs::di},
+      {UC_X86_REG_BP, &Regs::bp}, {UC_X86_REG_DS, &Regs::ds}, {UC_X86_REG_ES, &Regs::es}};
+  for (const auto& [id, reg] : words) {
+    if (answer.*reg != call.*reg) set_reg16(id, answer.*reg);
+  }
   if (answer.carry != call.carry || answer.zero != call.zero) {
     std::uint32_t flags = reg32(UC_X86_REG_EFLAGS) & ~(carry_flag | zero_flag);
     if (answer.carry) flags |= carry_flag;
     if (answer.zero) flags |= zero_flag;
     uc_reg_write(uc(), UC_X86_REG_EFLAGS, &flags);
   }
+}
+
+WideRegs Pc::Impl::wide_registers() {
+  return WideRegs{reg32(UC_X86_REG_EAX), reg32(UC_X86_REG_EBX),    reg32(UC_X86_REG_ECX),
+                  reg32(UC_X86_REG_EDX), reg32(UC_X86_REG_ESI),    reg32(UC_X86_REG_EDI),
+                  reg32(UC_X86_REG_EBP), reg32(UC_X86_REG_EFLAGS), reg16(UC_X86_REG_FS),
+                  reg16(UC_X86_REG_GS)};
+}
+
+void Pc::Impl::put_wide_registers(const WideRegs& before, const WideRegs& after) {
+  const std::pair<int, std::uint32_t WideRegs::*> longs[] = {
+      {UC_X86_REG_EAX, &WideRegs::eax}, {UC_X86_REG_EBX, &WideRegs::ebx},
+      {UC_X86_REG_ECX, &WideRegs::ecx}, {UC_X86_REG_EDX, &WideRegs::edx},
+      {UC_X86_REG_ESI, &WideRegs::esi}, {UC_X86_REG_EDI, &WideRegs::edi},
+      {UC_X86_REG_EBP, &WideRegs::ebp}, {UC_X86_REG_EFLAGS, &WideRegs::eflags}};
+  for (const auto& [id, reg] : longs) {
+    if (after.*reg != before.*reg) uc_reg_write(uc(), id, &(after.*reg));
+  }
+  if (after.fs != before.fs) set_reg16(UC_X86_REG_FS, after.fs);
+  if (after.gs != before.gs) set_reg16(UC_X86_REG_GS, after.gs);
 }
 
 void Pc::Impl::stop(Reason why) {
@@ -233,21 +248,6 @@ bool Pc::Impl::software_interrupt(std::uint32_t intno) {
   return false;
 }
 
-// A call that reads the keyboard or the mouse; setting the pointer is not.
-bool Pc::Impl::input_query(std::uint32_t intno) {
-  const std::uint16_t ax = reg16(UC_X86_REG_AX);
-  switch (intno) {
-    case 0x16:
-      return true;
-    case 0x21:
-      return high(ax) == 0x08 || high(ax) == 0x0B;
-    case 0x33:
-      return ax != 0x04;
-    default:
-      return false;
-  }
-}
-
 void Pc::Impl::interrupt(std::uint32_t intno) {
   // Vector 0 leads to DOS's divide-overflow exit, whether a fault or an INT
   // got there; that also settles an INT 0 just before a faulting divide.
@@ -256,21 +256,26 @@ void Pc::Impl::interrupt(std::uint32_t intno) {
     crash(name ? name : "CPU exception " + std::to_string(intno));
     return stop(Reason::crashed);
   }
-  if (idle_after_status && input_query(intno)) {
-    idle_after_status = false;
-    return back_up_over_int();
-  }
   const Regs call = registers();
+  const ServiceTable* table = service_table(static_cast<std::uint8_t>(intno));
+  const std::uint16_t function = table ? table->function_of(call) : 0;
+  const ServiceRow* row = table ? table->row(function) : nullptr;
+  const Input input = row ? row->input : table ? table->unlisted_input : Input::none;
+  if (idle.waits_before(input)) return back_up_over_int();
   Regs regs = call;
-  switch (serve(intno, regs)) {
+  const Answer answer = serve(services, table, row, regs);
+  if (std::exchange(services.code_written, false)) {
+    // Code already translated from the bytes just written would be stale.
+    engine.sync();
+  }
+  switch (answer) {
     case Answer::missing:
-      note_missing(intno, call);
+      note_missing(*table, call);
       [[fallthrough]];
     case Answer::done:
       put_registers(call, regs);
       if (options.strict_services) {
-        const std::optional<Undefined> undefined = undefined_after(intno, call, regs);
-        if (!undefined) {
+        if (!row || !row->contract) {
           char what[64];
           std::snprintf(what, sizeof what,
                         "INT %02Xh with AX = %04Xh calls no function that copies use", intno,
@@ -278,9 +283,14 @@ void Pc::Impl::interrupt(std::uint32_t intno) {
           crash(what);
           return stop(Reason::crashed);
         }
-        garble(*undefined);
+        const WideRegs before = wide_registers();
+        WideRegs after = before;
+        garbler.garble(row->contract->after(regs), after);
+        put_wide_registers(before, after);
       }
-      return idle_rules(intno, call, regs);
+      if (idle.waits_after(input, regs, services.printer, services.mouse, blocks))
+        stop(Reason::waiting);
+      return;
     case Answer::wait:
       return back_up_over_int();
     case Answer::end:
@@ -289,151 +299,21 @@ void Pc::Impl::interrupt(std::uint32_t intno) {
   }
 }
 
-Answer Pc::Impl::serve(std::uint32_t intno, Regs& regs) {
-  switch (intno) {
-    case 0x10:  // BIOS video
-      return video.interrupt(regs);
-    case 0x16:  // BIOS keyboard
-      return keyboard.interrupt(regs);
-    case 0x17:  // BIOS printer
-      return printer.interrupt(regs);
-    case 0x20:  // DOS: end the program
-      return Answer::end;
-    case 0x21:  // DOS
-      return dos(regs);
-    case 0x33:  // mouse driver
-      return mouse.interrupt(regs);
-    default:
-      // No handler behind the vector: the call changes nothing.
-      return Answer::done;
-  }
-}
-
-Answer Pc::Impl::dos(Regs& regs) {
-  switch (high(regs.ax)) {
-    case 0x00:  // end the program
-    case 0x4C:  // end the program with a return code
-      exit_code = low(regs.ax);
-      return Answer::end;
-    case 0x02:  // write a character
-    case 0x09:  // write a string
-      return console.output(regs, std::span(segment_base(reg16(UC_X86_REG_DS)), segment_size));
-    case 0x08:  // read a character without echo
-    case 0x0B:  // is a character waiting?
-      return console.interrupt(regs);
-    case 0x19:  // current drive
-    case 0x2A:  // get the date
-    case 0x2C:  // get the time
-    case 0x30:  // DOS version
-    case 0x33:  // the Ctrl-Break flag
-    case 0x35:  // get an interrupt vector
-    case 0x47:  // current directory
-      return system.interrupt(regs, std::span(segment_base(reg16(UC_X86_REG_DS)), segment_size));
-    case 0x3C:  // create a file
-    case 0x3D:  // open a file
-    case 0x3E:  // close a handle
-    case 0x3F:  // read from a handle
-    case 0x40:  // write to a handle
-    case 0x41:  // delete a file
-    case 0x42:  // move the file pointer
-      return dos_files(regs);
-    default:
-      regs.ax = dos_error::invalid_function;
-      regs.carry = true;
-      return Answer::missing;
-  }
-}
-
-Answer Pc::Impl::dos_files(Regs& regs) {
-  const bool read = high(regs.ax) == 0x3F;
-  const std::uint16_t ds = reg16(UC_X86_REG_DS);
-  const Answer answer = files.interrupt(regs, std::span(segment_base(ds), segment_size));
-  if (read && !regs.carry && regs.ax > 0) {
-    // Code already translated from the bytes just read would be stale.
-    engine.sync();
-  }
-  return answer;
-}
-
-// When a program that polls counts as waiting for input.
-void Pc::Impl::idle_rules(std::uint32_t intno, const Regs& call, const Regs& answer) {
-  const std::uint8_t function = high(call.ax);
-  if (intno == 0x21 && function == 0x0B && low(answer.ax) == 0) {
-    // Idle: the program waits at its next look at the keyboard or mouse,
-    // after what it does on finding nothing (such as recentring the
-    // pointer), so that input given then is what that look sees.
-    idle_after_status = true;
-  } else if (intno == 0x16 && (function == 0x01 || function == 0x11) && answer.zero &&
-             printer.refusing()) {
-    // A program retrying a refused byte polls here between attempts.
-    stop(Reason::waiting);
-  } else if (intno == 0x33 && call.ax == 0x03 && mouse.installed() && mouse.buttons() != 0 &&
-             blocks >= held_buttons_settle) {
-    // While buttons are held a program may act on them on every poll and
-    // never ask for a key. Once it has gone on so for a while, its next look
-    // at the buttons waits for the user's next move.
-    stop(Reason::waiting);
-  }
-}
-
-void Pc::Impl::note_missing(std::uint32_t intno, const Regs& call) {
-  // The mouse driver takes its function in AX, the others in AH.
-  const ServiceFunction function{static_cast<std::uint8_t>(intno),
-                                 intno == 0x33 ? call.ax : std::uint16_t{high(call.ax)}};
+void Pc::Impl::note_missing(const ServiceTable& table, const Regs& call) {
+  const ServiceFunction function{table.interrupt, table.function_of(call)};
   if (missing.size() < max_missing_services &&
       std::find(missing.begin(), missing.end(), function) == missing.end())
     missing.push_back(function);
 }
 
-// xorshift64: the same garbage on every run, so that a failure repeats.
-void Pc::Impl::garble(const Undefined& undefined) {
-  const auto noise = [this] {
-    noise_state ^= noise_state << 13;
-    noise_state ^= noise_state >> 7;
-    noise_state ^= noise_state << 17;
-    return static_cast<std::uint32_t>(noise_state);
-  };
-  const std::pair<int, std::uint32_t> registers[] = {
-      {UC_X86_REG_EAX, undefined.eax}, {UC_X86_REG_EBX, undefined.ebx},
-      {UC_X86_REG_ECX, undefined.ecx}, {UC_X86_REG_EDX, undefined.edx},
-      {UC_X86_REG_ESI, undefined.esi}, {UC_X86_REG_EDI, undefined.edi},
-      {UC_X86_REG_EBP, undefined.ebp}, {UC_X86_REG_EFLAGS, undefined.eflags}};
-  for (const auto& [id, mask] : registers) {
-    if (mask == 0) continue;
-    const std::uint32_t value = (reg32(id) & ~mask) | (noise() & mask);
-    uc_reg_write(uc(), id, &value);
-  }
-  if (undefined.fs_gs) {
-    set_reg16(UC_X86_REG_FS, static_cast<std::uint16_t>(noise()));
-    set_reg16(UC_X86_REG_GS, static_cast<std::uint16_t>(noise()));
-  }
-}
-
-// Runs before each instruction: the FLAGS word that the PUSHF just run put
-// on the stack is made the older processor's, and an instruction that it
-// lacks is a crash.
+// Runs before each instruction on an older processor.
 void Pc::Impl::older_cpu(std::uint64_t address) {
-  if (after_pushf) {
-    after_pushf = false;
-    std::uint8_t* top = segment_base(reg16(UC_X86_REG_SS)) + reg16(UC_X86_REG_SP);
-    top[1] = options.cpu == Cpu::i8086 ? (top[1] | 0xF0) : (top[1] & 0x0F);
-  }
+  if (older->flags_pushed())
+    older->pushed_flags(segment_base(reg16(UC_X86_REG_SS))[reg16(UC_X86_REG_SP) + 1]);
   if (address + 1 >= memory_size) return;
-  const std::uint8_t op = memory()[address];
-  switch (op) {
-    case 0x9C:  // PUSHF
-      after_pushf = true;
-      return;
-    case 0x0F:  // two-byte opcodes: the 80286 has them for protected mode only
-    case 0x64:  // FS
-    case 0x65:  // GS
-    case 0x66:  // operand size
-    case 0x67:  // address size
-      crash(std::string(options.cpu == Cpu::i8086 ? "an 8086" : "an 80286") +
-            " has no instruction that begins with this byte");
-      return stop(Reason::crashed);
-    default:
-      return;
+  if (const char* why = older->lacks(memory()[address])) {
+    crash(why);
+    stop(Reason::crashed);
   }
 }
 
@@ -540,18 +420,18 @@ Stop Pc::run(std::uint64_t max_blocks, std::chrono::steady_clock::duration max_t
 
 bool Pc::ended() const { return impl_->ended; }
 
-std::uint8_t Pc::exit_code() const { return impl_->exit_code; }
+std::uint8_t Pc::exit_code() const { return impl_->services.dos.exit_code; }
 
-const std::string& Pc::console_output() const { return impl_->console.written(); }
+const std::string& Pc::console_output() const { return impl_->services.dos.console.written(); }
 
 const std::string& Pc::crash_message() const { return impl_->crash_message; }
 
-Video& Pc::video() { return impl_->video; }
-Keyboard& Pc::keyboard() { return impl_->keyboard; }
-Mouse& Pc::mouse() { return impl_->mouse; }
-Printer& Pc::printer() { return impl_->printer; }
-DosFiles& Pc::files() { return impl_->files; }
-const Video& Pc::video() const { return impl_->video; }
+Video& Pc::video() { return impl_->services.video; }
+Keyboard& Pc::keyboard() { return impl_->services.keyboard; }
+Mouse& Pc::mouse() { return impl_->services.mouse; }
+Printer& Pc::printer() { return impl_->services.printer; }
+DosFiles& Pc::files() { return impl_->services.dos.files; }
+const Video& Pc::video() const { return impl_->services.video; }
 
 std::span<std::uint8_t> Pc::segment_memory() {
   return std::span(impl_->segment_base(program_segment), segment_size);

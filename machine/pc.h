@@ -18,17 +18,11 @@
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/mouse.h"
+#include "machine/older_cpu.h"
 #include "machine/printer.h"
 #include "machine/video.h"
 
 namespace mirald {
-
-// The processor, as a program sees it before it runs anything beyond the
-// 80286's instructions: FLAGS bits 12-15 as PUSHF shows them (always set
-// on an 8086 or 8088, always clear on an 80286 in real mode), and an
-// operand-size, address-size, FS or GS prefix or a 0Fh opcode taken as the
-// crash it would be there.
-enum class Cpu { i8086, i80286, i80386 };
 
 struct PcOptions {
   bool mono = false;                // video mode 7, screen at 0xB000
@@ -43,7 +37,7 @@ struct PcOptions {
   // Every service garbles the registers and flags that its published
   // interface leaves undefined (machine/service_contracts.h).
   bool strict_services = false;
-  Cpu cpu = Cpu::i80386;
+  Cpu cpu = Cpu::i80386;  // machine/older_cpu.h
 };
 
 // Where a COM program runs: its segment, and the offset at which DOS puts
@@ -63,9 +57,9 @@ class Pc : public Machine {
                                          std::chrono::steady_clock::duration::zero()) override;
 
   bool ended() const override;
-  // The exit code: AL of INT 21h 4Ch, 0 for INT 20h.
+  // The code the program gave DOS as it ended, 0 when it gave none.
   std::uint8_t exit_code() const;
-  // What the program wrote through DOS (INT 21h 02h and 09h).
+  // What the program wrote to DOS's standard output.
   const std::string& console_output() const;
   const std::string& crash_message() const override;
 

@@ -59,21 +59,12 @@ std::uint8_t Printer::send(std::uint8_t byte) {
   return status();
 }
 
-Answer Printer::interrupt(Regs& regs) {
-  std::uint8_t result;
-  switch (high(regs.ax)) {
-    case 0x00:  // print a character
-      result = regs.dx != 0 ? no_port : send(low(regs.ax));
-      break;
-    case 0x01:  // initialise the port
-    case 0x02:  // read the status
-      result = regs.dx != 0 ? no_port : status();
-      break;
-    default:
-      return Answer::missing;
-  }
-  set_high(regs.ax, result);
-  return Answer::done;
+std::uint8_t Printer::print(std::uint16_t port, std::uint8_t byte) {
+  return port != 0 ? no_port : send(byte);
+}
+
+std::uint8_t Printer::port_status(std::uint16_t port) const {
+  return port != 0 ? no_port : status();
 }
 
 // Each save and load names every member, so that one added later does not

@@ -1,4 +1,4 @@
-// The printer on LPT1 (INT 17h), with a status that tests can script, and
+// The printer on LPT1, with a status that tests can script, and
 // the bytes it took.
 #pragma once
 
@@ -6,8 +6,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include "machine/service_call.h"
 
 namespace mirald {
 
@@ -47,7 +45,11 @@ class Printer {
   // True when the last byte sent was refused (the program is retrying).
   bool refusing() const;
 
-  Answer interrupt(Regs& regs);
+  // The service side, as INT 17h's table calls it
+  // (machine/int17_printer.cpp): LPT1 is port 0, and no other port has a
+  // printer. The status after the byte was sent, or as it is.
+  std::uint8_t print(std::uint16_t port, std::uint8_t byte);
+  std::uint8_t port_status(std::uint16_t port) const;
 
   // Bytes that the printer of another process took, as if taken here.
   void take(std::string_view bytes);

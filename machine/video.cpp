@@ -12,21 +12,6 @@ constexpr std::uint32_t colour_buffer = 0xB8000;
 constexpr std::uint32_t mono_buffer = 0xB0000;
 constexpr std::uint8_t blank = 0x20;
 constexpr std::uint8_t plain_attr = 0x07;
-// The two-scan-line underline of a colour adapter.
-constexpr std::uint16_t cursor_shape = 0x0607;
-
-// A window of whole cells, clamped to the page; empty when its corners cross.
-struct Window {
-  int top, left, bottom, right;
-  Window(std::uint16_t cx, std::uint16_t dx)
-      : top(std::min<int>(high(cx), Video::rows - 1)),
-        left(std::min<int>(low(cx), Video::columns - 1)),
-        bottom(std::min<int>(high(dx), Video::rows - 1)),
-        right(std::min<int>(low(dx), Video::columns - 1)) {}
-  bool empty() const { return top > bottom || left > right; }
-  int height() const { return bottom - top + 1; }
-};
-
 }  // namespace
 
 Video::Video(std::uint8_t* memory, bool mono, std::uint8_t screen_attr)
@@ -66,13 +51,17 @@ std::uint8_t* Video::cell(int row, int column) const {
   return memory_ + base() + 2 * (row * columns + column);
 }
 
-void Video::scroll(const Regs& regs, bool up) {
-  const Window w(regs.cx, regs.dx);
-  if (w.empty()) return;
-  const int lines = low(regs.ax) == 0 ? w.height() : std::min<int>(low(regs.ax), w.height());
+void Video::set_cursor(Cursor at) { cursor_ = at; }
+
+void Video::scroll(Window w, int lines, std::uint8_t attr, bool up) {
+  w = {std::min(w.top, rows - 1), std::min(w.left, columns - 1), std::min(w.bottom, rows - 1),
+       std::min(w.right, columns - 1)};
+  if (w.top > w.bottom || w.left > w.right) return;
+  const int height = w.bottom - w.top + 1;
+  lines = lines == 0 ? height : std::min(lines, height);
   const std::size_t width = 2 * static_cast<std::size_t>(w.right - w.left + 1);
   // Rows that keep their content, copied away from the side that is blanked.
-  for (int i = 0; i < w.height() - lines; ++i) {
+  for (int i = 0; i < height - lines; ++i) {
     const int to = up ? w.top + i : w.bottom - i;
     const int from = up ? to + lines : to - lines;
     std::memmove(cell(to, w.left), cell(from, w.left), width);
@@ -81,12 +70,25 @@ void Video::scroll(const Regs& regs, bool up) {
     const int row = up ? w.bottom - i : w.top + i;
     for (int c = w.left; c <= w.right; ++c) {
       cell(row, c)[0] = blank;
-      cell(row, c)[1] = high(regs.bx);
+      cell(row, c)[1] = attr;
     }
   }
 }
 
-void Video::write_cells(std::uint8_t ch, const std::uint8_t* attr, std::uint16_t count) {
+Video::Cell Video::cell_at_cursor() const {
+  if (!cursor_visible()) return {blank, plain_attr};
+  const std::uint8_t* c = cell(cursor_.row, cursor_.column);
+  return {c[0], c[1]};
+}
+
+void Video::set_palette(std::uint8_t id, std::uint8_t value) {
+  palette_.emplace_back(id, value);
+  if (palette_.size() > kept_palette_calls) palette_.pop_front();
+  ++palette_count_;
+  if (id == 0) border_ = value & 0x0F;
+}
+
+void Video::write_cells(std::uint8_t ch, std::optional<std::uint8_t> attr, std::uint16_t count) {
   if (!cursor_visible()) return;
   const int first = cursor_.row * columns + cursor_.column;
   const int last = std::min(first + static_cast<int>(count), rows * columns);
@@ -122,58 +124,7 @@ void Video::teletype(std::uint8_t ch) {
   // Off the last row: the page scrolls up one line in the attribute of
   // the cell the cursor lands on.
   cursor_.row = rows - 1;
-  const Regs up{1, static_cast<std::uint16_t>(cell(rows - 1, 0)[1] << 8), 0,
-                static_cast<std::uint16_t>(((rows - 1) << 8) | (columns - 1))};
-  scroll(up, true);
-}
-
-Answer Video::interrupt(Regs& regs) {
-  switch (high(regs.ax)) {
-    case 0x02:  // set the cursor position
-      cursor_ = Cursor{high(regs.dx), low(regs.dx)};
-      break;
-    case 0x03:  // read the cursor position and shape
-      regs.cx = cursor_shape;
-      regs.dx = static_cast<std::uint16_t>((cursor_.row << 8) | cursor_.column);
-      break;
-    case 0x06:  // scroll a window up
-    case 0x07:  // scroll a window down
-      scroll(regs, high(regs.ax) == 0x06);
-      break;
-    case 0x08:  // read the character and attribute at the cursor
-      if (cursor_visible()) {
-        const std::uint8_t* c = cell(cursor_.row, cursor_.column);
-        regs.ax = static_cast<std::uint16_t>((c[1] << 8) | c[0]);
-      } else {
-        regs.ax = (plain_attr << 8) | blank;
-      }
-      break;
-    case 0x09: {  // write characters with an attribute
-      const std::uint8_t attr = low(regs.bx);
-      write_cells(low(regs.ax), &attr, regs.cx);
-      break;
-    }
-    case 0x0A:  // write characters only
-      write_cells(low(regs.ax), nullptr, regs.cx);
-      break;
-    case 0x0B:  // set the border or palette
-      palette_.emplace_back(high(regs.bx), low(regs.bx));
-      if (palette_.size() > kept_palette_calls) palette_.pop_front();
-      ++palette_count_;
-      if (high(regs.bx) == 0) border_ = low(regs.bx) & 0x0F;
-      break;
-    case 0x0E:  // teletype output
-      teletype(low(regs.ax));
-      break;
-    case 0x0F:  // read the video mode
-      set_low(regs.ax, static_cast<std::uint8_t>(mode_));
-      set_high(regs.ax, columns);
-      set_high(regs.bx, 0);
-      break;
-    default:
-      return Answer::missing;
-  }
-  return Answer::done;
+  scroll({0, 0, rows - 1, columns - 1}, 1, cell(rows - 1, 0)[1], true);
 }
 
 // Each save and load names every member, so that one added later does not

@@ -1,13 +1,12 @@
-// BIOS video services (INT 10h) and the two text-mode screen buffers.
+// The BIOS video services and the two text-mode screen buffers.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
-
-#include "machine/service_call.h"
 
 namespace mirald {
 
@@ -57,7 +56,28 @@ class Video {
   // The border colour, 0 to 15, as INT 10h 0Bh with BH = 0 sets it.
   std::uint8_t border() const;
 
-  Answer interrupt(Regs& regs);
+  // The service side, as INT 10h's table calls it (machine/int10_video.cpp).
+  // The two-scan-line underline of a colour adapter.
+  static constexpr std::uint16_t cursor_shape = 0x0607;
+  void set_cursor(Cursor at);
+  // Corners of a window of whole cells, clamped to the page; a window
+  // whose corners cross is empty.
+  struct Window {
+    int top, left, bottom, right;
+  };
+  // Moves the window's rows `lines` up or down (0: blanks it all), blanking
+  // the rows it leaves in `attr`.
+  void scroll(Window window, int lines, std::uint8_t attr, bool up);
+  struct Cell {
+    std::uint8_t ch, attr;
+  };
+  Cell cell_at_cursor() const;
+  // `count` cells from the cursor on, never past the page; without `attr`
+  // they keep theirs.
+  void write_cells(std::uint8_t ch, std::optional<std::uint8_t> attr, std::uint16_t count);
+  // Colour `id` (0: the border or background) to `value`.
+  void set_palette(std::uint8_t id, std::uint8_t value);
+  void teletype(std::uint8_t ch);
 
   // The mode, cursor, palette calls and the screen of the current mode, for
   // the other process of a PcChild.
@@ -73,10 +93,6 @@ class Video {
   std::uint8_t border_ = 0;
   std::uint32_t base() const;
   std::uint8_t* cell(int row, int column) const;
-  void scroll(const Regs& regs, bool up);
-  // AH 09h and 0Ah: `count` cells from the cursor on, never past the page.
-  void write_cells(std::uint8_t ch, const std::uint8_t* attr, std::uint16_t count);
-  void teletype(std::uint8_t ch);
 };
 
 }  // namespace mirald

@@ -1,5 +1,8 @@
 #include "machine/dos/console.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace mirald {
 namespace {
 
@@ -9,47 +12,22 @@ constexpr std::size_t max_written = 64 * 1024;
 
 DosConsole::DosConsole(Keyboard& keyboard) : keyboard_(keyboard) {}
 
-Answer DosConsole::read(Regs& regs) {
-  if (pending_scan_) {
-    set_low(regs.ax, *pending_scan_);
-    pending_scan_.reset();
-    return Answer::done;
-  }
-  if (keyboard_.empty()) return Answer::wait;
+bool DosConsole::take_break() { return keyboard_.take_break(); }
+
+std::optional<std::uint8_t> DosConsole::read() {
+  if (pending_scan_) return std::exchange(pending_scan_, std::nullopt);
+  if (keyboard_.empty()) return std::nullopt;
   const Key key = keyboard_.pop();
   if (key.ch == 0) pending_scan_ = key.scan;
-  set_low(regs.ax, key.ch);
-  return Answer::done;
+  return key.ch;
 }
 
-void DosConsole::write(std::uint8_t ch) {
-  if (written_.size() < max_written) written_ += static_cast<char>(ch);
-}
+bool DosConsole::waiting() const { return pending_scan_ || !keyboard_.empty(); }
 
-Answer DosConsole::output(Regs& regs, std::span<const std::uint8_t> segment) {
-  if (high(regs.ax) == 0x02) {
-    write(low(regs.dx));
-    return Answer::done;
-  }
-  // The string may run to the end of the segment and no further.
-  for (std::size_t at = regs.dx; at < segment.size() && segment[at] != '$'; ++at)
-    write(segment[at]);
-  set_low(regs.ax, '$');
-  return Answer::done;
-}
-
-Answer DosConsole::interrupt(Regs& regs) {
-  switch (high(regs.ax)) {
-    case 0x08:  // read a character without echo
-      if (keyboard_.take_break()) return Answer::end;
-      return read(regs);
-    case 0x0B:  // is a character waiting?
-      if (keyboard_.take_break()) return Answer::end;
-      set_low(regs.ax, pending_scan_ || !keyboard_.empty() ? 0xFF : 0x00);
-      return Answer::done;
-    default:
-      return Answer::done;
-  }
+void DosConsole::write(std::span<const std::uint8_t> bytes) {
+  const std::size_t room = max_written - std::min(max_written, written_.size());
+  const auto kept = bytes.first(std::min(room, bytes.size()));
+  written_.append(kept.begin(), kept.end());
 }
 
 }  // namespace mirald

@@ -1,7 +1,10 @@
-// DOS error codes, returned in AX with the carry flag set.
+// DOS error codes, returned in AX with the carry flag set, and the answer
+// of a DOS service: a result or one of them.
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <variant>
 
 namespace mirald {
 
@@ -16,5 +19,21 @@ inline constexpr std::uint16_t invalid_access = 12;
 inline constexpr std::uint16_t invalid_drive = 15;
 inline constexpr std::uint16_t disk_full = 0x27;
 }  // namespace dos_error
+
+struct DosError {
+  std::uint16_t code;
+};
+
+template <class T = std::monostate>
+struct DosResult {
+  DosResult() = default;
+  DosResult(T result) : value(std::move(result)) {}
+  DosResult(DosError e) : error(e.code) {}
+
+  explicit operator bool() const { return error == 0; }
+
+  T value{};
+  std::uint16_t error = 0;  // 0 when the service succeeded
+};
 
 }  // namespace mirald

@@ -1,4 +1,4 @@
-// DOS file handles (INT 21h 3Ch to 42h) on one host directory.
+// DOS's file handles on one host directory.
 // A name reaches the host only as a plain 8.3 name inside that directory:
 // no separator, no "..", no device name, no other drive. Names match
 // case-insensitively; a new file takes the spelling the program gave.
@@ -13,8 +13,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "machine/service_call.h"
+#include "machine/dos/error.h"
 
 namespace mirald {
 
@@ -29,8 +31,8 @@ class DosFiles {
   ~DosFiles();
 
   // Faults that tests inject.
-  void fail_creates(bool on);  // 3Ch answers access denied
-  void fail_writes(bool on);   // 40h answers access denied
+  void fail_creates(bool on);  // create() answers access denied
+  void fail_writes(bool on);   // write() answers access denied
 
   // From now on the files may grow by `bytes` in all beyond what they hold:
   // a write past that is short, as on a full disk.
@@ -39,8 +41,21 @@ class DosFiles {
   // The host path for a DOS path, or nothing when the name is refused.
   std::optional<std::filesystem::path> resolve(const std::string& dos_path) const;
 
-  // `segment` is the caller's data segment (DS), for DX and the buffers.
-  Answer interrupt(Regs& regs, std::span<std::uint8_t> segment);
+  // The services. A path is what the program passed, whose name goes
+  // through plain_dos_name (machine/dos/path.h); a new handle comes back.
+  // `attributes` of a new file: bit 0 read-only. `access`: 0 read, 1
+  // write, 2 both.
+  DosResult<std::uint16_t> create(std::string_view path, std::uint16_t attributes);
+  DosResult<std::uint16_t> open(std::string_view path, std::uint8_t access);
+  DosResult<> close(std::uint16_t handle);
+  // At most `count` bytes from the file pointer on.
+  DosResult<std::vector<std::uint8_t>> read(std::uint16_t handle, std::uint16_t count);
+  // The count written, short on a full disk. No bytes: the file ends at
+  // the pointer.
+  DosResult<std::uint16_t> write(std::uint16_t handle, std::span<const std::uint8_t> data);
+  DosResult<> remove(std::string_view path);
+  // `origin`: 0 the start, 1 the pointer, 2 the end. The new pointer.
+  DosResult<std::uint32_t> seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset);
 
   std::size_t open_count() const;
 
@@ -57,16 +72,8 @@ class DosFiles {
   // The entry of the directory that a plain name stands for, if any.
   std::optional<std::string> existing(const std::string& name) const;
   std::uint16_t add_handle(int fd);
-  void serve(Regs& regs, std::span<std::uint8_t> segment);
-  void create(Regs& regs, const std::string& path);
-  void open(Regs& regs, const std::string& path);
-  void close(Regs& regs);
-  void read(Regs& regs, std::span<std::uint8_t> segment);
-  void write(Regs& regs, std::span<const std::uint8_t> segment);
-  void remove(Regs& regs, const std::string& path);
   // A file's size went from `before` to `after`: the free space follows.
   void account(std::uintmax_t before, std::uintmax_t after);
-  void seek(Regs& regs);
 };
 
 }  // namespace mirald

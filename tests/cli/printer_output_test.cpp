@@ -13,12 +13,9 @@ using namespace mirald::cli;
 
 namespace {
 
-// Sends bytes as the program does, through INT 17h function 0.
+// Sends bytes to LPT1 as the program does.
 void print(Printer& printer, std::string_view bytes) {
-  for (char byte : bytes) {
-    Regs regs{.ax = static_cast<std::uint8_t>(byte)};
-    printer.interrupt(regs);
-  }
+  for (char byte : bytes) printer.print(0, static_cast<std::uint8_t>(byte));
 }
 
 class PrinterOutputTest : public ::testing::Test {

@@ -165,9 +165,8 @@ TEST_P(DeliverMouse, ActsOnTheDriver) {
   EXPECT_EQ(mouse.y() - y0, GetParam().rows_down * 8);
   for (auto [button, releases] :
        {std::pair{0, GetParam().left_releases}, std::pair{1, GetParam().right_releases}}) {
-    Regs regs{6, static_cast<std::uint16_t>(button), 0, 0};
-    mouse.interrupt(regs);
-    EXPECT_EQ(regs.bx, releases) << "button " << button;
+    EXPECT_EQ(mouse.take_releases(static_cast<std::uint16_t>(button)).count, releases)
+        << "button " << button;
   }
 }
 

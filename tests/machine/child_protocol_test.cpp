@@ -31,8 +31,7 @@ void fill(Side& side) {
   side.keyboard.push({0x0D, 0x1C});
   side.mouse.press(Button::middle);
   side.printer.set_selected(true);
-  Regs regs{0x0E41};
-  side.video.interrupt(regs);
+  side.video.teletype('A');
   side.missing.push_back({0x21, 0x4B});
 }
 
@@ -82,9 +81,7 @@ const MessageCase message_cases[] = {
        EXPECT_TRUE(d.ended);
        EXPECT_EQ(d.crash_message, "the end");
        EXPECT_EQ(s.video.screen()[0], 'A');
-       Regs status{0x0200};
-       s.printer.interrupt(status);
-       EXPECT_EQ(high(status.ax), Printer::not_busy | Printer::selected);
+       EXPECT_EQ(s.printer.port_status(0), Printer::not_busy | Printer::selected);
        EXPECT_EQ(s.missing, (std::vector<ServiceFunction>{{0x21, 0x4B}}));
      }},
 };
@@ -177,8 +174,7 @@ TEST(ChildSections, TheLargestDoneFitsInAMessage) {
   Side from;
   for (std::size_t i = 0; i < Keyboard::saved_keys + 1; ++i) from.keyboard.push({0x41, 0x1E});
   for (std::size_t i = 0; i < Video::kept_palette_calls + 1; ++i) {
-    Regs regs{0x0B00, 0x0001};
-    from.video.interrupt(regs);
+    from.video.set_palette(0, 1);
   }
   for (std::uint16_t f = 0; f < max_missing_services; ++f) from.missing.push_back({0x21, f});
   const Message message = child::encode(

@@ -33,22 +33,19 @@ void load(Device& device, const Bytes& bytes) {
   in.end();
 }
 
-Regs call(auto& device, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
-          std::uint16_t dx = 0) {
-  Regs regs{ax, bx, cx, dx};
-  device.interrupt(regs);
-  return regs;
-}
-
-std::string regs_text(const Regs& r) {
-  return std::to_string(r.ax) + "," + std::to_string(r.bx) + "," + std::to_string(r.cx) + "," +
-         std::to_string(r.dx) + (r.zero ? "z" : "") + ";";
+std::string numbers_text(std::initializer_list<int> numbers) {
+  std::string out;
+  for (int n : numbers) out += std::to_string(n) + ",";
+  return out + ";";
 }
 
 // All that the device shows through its interface, found by using it up.
 std::string behaviour(Keyboard& keyboard) {
   std::string out = std::to_string(keyboard.size()) + (keyboard.take_break() ? " break" : "") + ":";
-  while (!keyboard.empty()) out += regs_text(call(keyboard, 0x0000));
+  while (!keyboard.empty()) {
+    const Key key = keyboard.pop();
+    out += numbers_text({key.ch, key.scan});
+  }
   return out;
 }
 
@@ -56,16 +53,19 @@ std::string behaviour(Mouse& mouse) {
   std::string out = std::to_string(mouse.x()) + "," + std::to_string(mouse.y()) + " held " +
                     std::to_string(mouse.buttons()) + " sets " +
                     std::to_string(mouse.position_sets()) + ":";
-  for (std::uint16_t query : {0x05, 0x06})
-    for (std::uint16_t button = 0; button < 3; ++button)
-      out += regs_text(call(mouse, query, button));
+  for (auto take : {&Mouse::take_presses, &Mouse::take_releases}) {
+    for (std::uint16_t button = 0; button < 3; ++button) {
+      const Mouse::ButtonReport r = (mouse.*take)(button);
+      out += numbers_text({r.count, r.x, r.y});
+    }
+  }
   return out;
 }
 
 std::string behaviour(Printer& printer) {
   std::string out = printer.refusing() ? "refusing:" : "taking:";
-  out += regs_text(call(printer, 0x0200));
-  for (int i = 0; i < 4; ++i) out += regs_text(call(printer, 0x0041));
+  out += numbers_text({printer.port_status(0)});
+  for (int i = 0; i < 4; ++i) out += numbers_text({printer.print(0, 'A')});
   return out;
 }
 
@@ -166,11 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 }
                               }},
                     MouseCase{"moved_to_the_top", [](Mouse& m) { m.move_rows(-30); }},
-                    MouseCase{"set_by_the_program", [](Mouse& m) { call(m, 0x04, 0, 8, 16); }},
+                    MouseCase{"set_by_the_program", [](Mouse& m) { m.set_position(8, 16); }},
                     MouseCase{"queried_after_a_press",
                               [](Mouse& m) {
                                 m.press(Button::left);
-                                call(m, 0x05, 0);
+                                m.take_presses(0);
                               }}),
     case_name<Mouse>);
 
@@ -196,12 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   p.set_selected(true);
                                   p.refuse_next(2, Printer::time_out);
                                 }},
-                    PrinterCase{"refusing_a_byte", [](Printer& p) { call(p, 0x0041); }},
+                    PrinterCase{"refusing_a_byte", [](Printer& p) { p.print(0, 'A'); }},
                     PrinterCase{"one_io_error_left",
                                 [](Printer& p) {
                                   p.set_selected(true);
                                   p.refuse_next(2, Printer::io_error);
-                                  call(p, 0x0041);
+                                  p.print(0, 'A');
                                 }}),
     case_name<Printer>);
 
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PrinterStateBytes, GoApartThroughTake) {
   Printer changed, target;
   changed.set_selected(true);
-  call(changed, 0x0041);
+  changed.print(0, 'A');
   load(target, saved(changed));
   EXPECT_EQ(target.taken(), "");
   target.take(changed.take_new());
@@ -243,28 +243,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, VideoState,
                          testing::Values(VideoCase{"monochrome", true, [](Video&) {}},
                                          VideoCase{"text_written", false,
                                                    [](Video& v) {
-                                                     call(v, 0x0200, 0, 0, 0x0C28);
-                                                     call(v, 0x0941, 0x004E, 0, 5);
+                                                     v.set_cursor({12, 40});
+                                                     v.write_cells('A', 0x4E, 5);
                                                    }},
                                          VideoCase{"cursor_below_the_screen", false,
-                                                   [](Video& v) { call(v, 0x0200, 0, 0, 0x1900); }},
+                                                   [](Video& v) {
+                                                     v.set_cursor({25, 0});
+                                                   }},
                                          VideoCase{"scrolled", false,
                                                    [](Video& v) {
                                                      for (char c : std::string("one\r\ntwo\r\n"))
-                                                       call(v, 0x0E00 | c);
-                                                     call(v, 0x0601, 0x1700, 0, 0x184F);
+                                                       v.teletype(static_cast<std::uint8_t>(c));
+                                                     v.scroll({0, 0, 24, 79}, 1, 0x17, true);
                                                    }},
                                          VideoCase{"border_and_palette", false,
                                                    [](Video& v) {
-                                                     call(v, 0x0B00, 0x0004);
-                                                     call(v, 0x0B00, 0x0101);
+                                                     v.set_palette(0, 4);
+                                                     v.set_palette(1, 1);
                                                    }},
                                          VideoCase{"palette_calls_past_those_kept", false,
                                                    [](Video& v) {
                                                      for (std::size_t i = 0;
                                                           i < Video::kept_palette_calls + 3; ++i)
-                                                       call(v, 0x0B00,
-                                                            static_cast<std::uint16_t>(i & 0x0F));
+                                                       v.set_palette(
+                                                           0, static_cast<std::uint8_t>(i & 0x0F));
                                                    }}),
                          [](const auto& info) { return std::string(info.param.name); });
 

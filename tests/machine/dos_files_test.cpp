@@ -1,5 +1,3 @@
-#include "machine/dos/files.h"
-
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +7,8 @@
 #include <vector>
 
 #include "machine/dos/error.h"
+#include "machine/dos/files.h"
+#include "tests/machine/service_calls.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
@@ -19,16 +19,33 @@ namespace fs = std::filesystem;
 constexpr std::uint16_t name_at = 0x1000;
 constexpr std::uint16_t buffer_at = 0x2000;
 
+// INT 21h calls through the PC's services.
+class DosCalls {
+ public:
+  explicit DosCalls(const fs::path& dir, bool read_only = false)
+      : calls_(ServicesOptions{.dir = dir, .read_only = read_only}) {}
+
+  Regs call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+    return calls_.call(0x21, Regs{.ax = ax, .bx = bx, .cx = cx, .dx = dx});
+  }
+
+ private:
+  ServiceCalls calls_;
+
+ public:
+  DosFiles& files = calls_.services.dos.files;
+  std::span<std::uint8_t> segment = calls_.segment();
+};
+
 class DosFilesTest : public ::testing::Test {
  protected:
   TempDir dir;
-  DosFiles files{dir.path(), 'C'};
-  std::vector<std::uint8_t> segment = std::vector<std::uint8_t>(0x10000);
+  DosCalls dos{dir.path()};
+  DosFiles& files = dos.files;
+  std::span<std::uint8_t> segment = dos.segment;
 
   Regs call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
-    Regs regs{ax, bx, cx, dx, false};
-    files.interrupt(regs, segment);
-    return regs;
+    return dos.call(ax, bx, cx, dx);
   }
   Regs named(std::uint16_t ax, std::string_view name, std::uint16_t cx = 0) {
     std::fill_n(segment.begin() + name_at, 256, 0);
@@ -532,16 +549,11 @@ TEST(DosFilesLifetime, ClosesEverythingAtTheEnd) {
   TempDir dir;
   const int before = open_descriptors();
   {
-    DosFiles files(dir.path(), 'C');
-    std::vector<std::uint8_t> segment(0x10000);
+    DosCalls dos(dir.path());
     const std::string name = "KEPT.TXT";
-    std::copy(name.begin(), name.end(), segment.begin() + name_at);
-    for (int i = 0; i < 3; ++i) {
-      Regs r{0x3C00, 0, 0, name_at, false};
-      files.interrupt(r, segment);
-      ASSERT_FALSE(r.carry);
-    }
-    EXPECT_EQ(files.open_count(), 3u);
+    std::copy(name.begin(), name.end(), dos.segment.begin() + name_at);
+    for (int i = 0; i < 3; ++i) ASSERT_FALSE(dos.call(0x3C00, 0, 0, name_at).carry);
+    EXPECT_EQ(dos.files.open_count(), 3u);
   }
   EXPECT_EQ(open_descriptors(), before);
 }
@@ -556,14 +568,11 @@ TEST(DosFilesLifetime, RefusesADirectoryThatCannotBeOpened) {
 TEST(DosFilesReadOnly, ReadsButChangesNothing) {
   TempDir dir;
   std::ofstream(dir.path() / "NOTES.COM", std::ios::binary) << "program";
-  DosFiles files{dir.path(), 'C', true};
-  std::vector<std::uint8_t> segment(0x10000);
+  DosCalls dos(dir.path(), true);
   const auto named = [&](std::uint16_t ax, std::string_view name) {
-    std::fill_n(segment.begin() + name_at, 256, 0);
-    std::copy(name.begin(), name.end(), segment.begin() + name_at);
-    Regs regs{ax, 0, 0, name_at, false};
-    files.interrupt(regs, segment);
-    return regs;
+    std::fill_n(dos.segment.begin() + name_at, 256, 0);
+    std::copy(name.begin(), name.end(), dos.segment.begin() + name_at);
+    return dos.call(ax, 0, 0, name_at);
   };
   const Regs reading = named(0x3D00, "NOTES.COM");
   EXPECT_FALSE(reading.carry);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/dos/console.h"
+#include "tests/machine/service_calls.h"
 
 namespace mirald::test {
 namespace {
@@ -56,52 +56,51 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyboardBreaks,
                          [](const auto& info) { return info.param.name; });
 
 // One DOS standard-input call: 08h reads, 0Bh asks whether a character waits.
-Answer console_call(DosConsole& console, std::uint8_t function, std::uint8_t& al) {
-  Regs regs{.ax = static_cast<std::uint16_t>(function << 8 | al)};
-  const Answer answer = console.interrupt(regs);
+Answer console_call(ServiceCalls& pc, std::uint8_t function, std::uint8_t& al) {
+  const Regs regs = pc.call(0x21, Regs{.ax = static_cast<std::uint16_t>(function << 8 | al)});
   EXPECT_EQ(high(regs.ax), function);
   al = low(regs.ax);
-  return answer;
+  return pc.answer;
 }
 
-Answer status(DosConsole& console, std::uint8_t& al) { return console_call(console, 0x0B, al); }
-Answer read(DosConsole& console, std::uint8_t& al) { return console_call(console, 0x08, al); }
+Answer status(ServiceCalls& pc, std::uint8_t& al) { return console_call(pc, 0x0B, al); }
+Answer read(ServiceCalls& pc, std::uint8_t& al) { return console_call(pc, 0x08, al); }
 
 TEST(DosConsole, StatusSaysWhetherACharacterWaits) {
-  Keyboard keyboard;
-  DosConsole console(keyboard);
+  ServiceCalls pc;
+  Keyboard& keyboard = pc.services.keyboard;
   std::uint8_t al = 0x55;
-  EXPECT_EQ(status(console, al), Answer::done);
+  EXPECT_EQ(status(pc, al), Answer::done);
   EXPECT_EQ(al, 0);
   keyboard.push(a);
-  EXPECT_EQ(status(console, al), Answer::done);
+  EXPECT_EQ(status(pc, al), Answer::done);
   EXPECT_EQ(al, 0xFF);
   EXPECT_EQ(keyboard.size(), 1u);
 }
 
 TEST(DosConsole, ReadSplitsAnExtendedKeyAndCountsItsSecondHalfAsWaiting) {
-  Keyboard keyboard;
-  DosConsole console(keyboard);
+  ServiceCalls pc;
+  Keyboard& keyboard = pc.services.keyboard;
   keyboard.push(down);
   keyboard.push(a);
   std::uint8_t al = 0xFF;
-  ASSERT_EQ(read(console, al), Answer::done);
+  ASSERT_EQ(read(pc, al), Answer::done);
   EXPECT_EQ(al, 0);
   keyboard.pop();
-  ASSERT_EQ(status(console, al), Answer::done);
+  ASSERT_EQ(status(pc, al), Answer::done);
   EXPECT_EQ(al, 0xFF);
-  ASSERT_EQ(read(console, al), Answer::done);
+  ASSERT_EQ(read(pc, al), Answer::done);
   EXPECT_EQ(al, 0x50);
-  EXPECT_EQ(read(console, al), Answer::wait);
+  EXPECT_EQ(read(pc, al), Answer::wait);
 }
 
 TEST(DosConsole, BreaksEndBothCalls) {
   for (bool is_status : {false, true}) {
-    Keyboard keyboard;
-    DosConsole console(keyboard);
+    ServiceCalls pc;
+    Keyboard& keyboard = pc.services.keyboard;
     keyboard.push(ctrl_c);
     std::uint8_t al = 0;
-    EXPECT_EQ(is_status ? status(console, al) : read(console, al), Answer::end);
+    EXPECT_EQ(is_status ? status(pc, al) : read(pc, al), Answer::end);
     EXPECT_TRUE(keyboard.empty());
   }
 }

@@ -4,14 +4,21 @@
 
 #include <string>
 
+#include "tests/machine/service_calls.h"
+
 namespace mirald::test {
 namespace {
 
-Regs call(Mouse& mouse, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
+// A PC with the mouse driver, or without.
+struct MousePc {
+  explicit MousePc(bool installed) : calls(ServicesOptions{.mouse = installed}) {}
+  ServiceCalls calls;
+  Mouse& mouse = calls.services.mouse;
+};
+
+Regs call(MousePc& pc, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
           std::uint16_t dx = 0) {
-  Regs regs{ax, bx, cx, dx};
-  mouse.interrupt(regs);
-  return regs;
+  return pc.calls.call(0x33, Regs{.ax = ax, .bx = bx, .cx = cx, .dx = dx});
 }
 
 struct ReleaseCase {
@@ -22,15 +29,16 @@ struct ReleaseCase {
 class MouseReleases : public ::testing::TestWithParam<ReleaseCase> {};
 
 TEST_P(MouseReleases, CountOnlyReleasesOfAHeldButtonSinceTheLastQuery) {
-  Mouse mouse(true);
+  MousePc pc(true);
+  Mouse& mouse = pc.mouse;
   for (char a : std::string(GetParam().actions)) {
     if (a == 'p') mouse.press(Button::right);
     if (a == 'r') mouse.release(Button::right);
-    if (a == 'q') call(mouse, 0x06, 1);
+    if (a == 'q') call(pc, 0x06, 1);
   }
-  const Regs r = call(mouse, 0x06, 1);
+  const Regs r = call(pc, 0x06, 1);
   EXPECT_EQ(r.bx, GetParam().count);
-  EXPECT_EQ(call(mouse, 0x06, 1).bx, 0);
+  EXPECT_EQ(call(pc, 0x06, 1).bx, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, MouseReleases,
@@ -41,44 +49,47 @@ INSTANTIATE_TEST_SUITE_P(Sequences, MouseReleases,
                                            ReleaseCase{"prqpr", 1}, ReleaseCase{"prprprpr", 4}));
 
 TEST(Mouse, ButtonsCountApart) {
-  Mouse mouse(true);
+  MousePc pc(true);
+  Mouse& mouse = pc.mouse;
   mouse.press(Button::left);
   mouse.press(Button::middle);
   mouse.release(Button::left);
   EXPECT_EQ(mouse.buttons(), 4);
-  EXPECT_EQ(call(mouse, 0x06, 2).bx, 0);
-  EXPECT_EQ(call(mouse, 0x06, 1).bx, 0);
-  const Regs left = call(mouse, 0x06, 0);
+  EXPECT_EQ(call(pc, 0x06, 2).bx, 0);
+  EXPECT_EQ(call(pc, 0x06, 1).bx, 0);
+  const Regs left = call(pc, 0x06, 0);
   EXPECT_EQ(left.bx, 1);
   EXPECT_EQ(left.ax, 4);  // buttons still held
 }
 
 TEST(Mouse, ReportsButtonsAndPosition) {
-  Mouse mouse(true);
+  MousePc pc(true);
+  Mouse& mouse = pc.mouse;
   mouse.press(Button::left);
   mouse.press(Button::right);
   mouse.press(Button::middle);
-  call(mouse, 0x04, 0, 8, 16);
-  const Regs r = call(mouse, 0x03);
+  call(pc, 0x04, 0, 8, 16);
+  const Regs r = call(pc, 0x03);
   EXPECT_EQ(r.bx, 7);
   EXPECT_EQ(r.cx, 8);
   EXPECT_EQ(r.dx, 16);
 }
 
 TEST(Mouse, PressDataCountsPressesAndWhereTheyHappened) {
-  Mouse mouse(true);
-  call(mouse, 0x04, 0, 100, 40);
+  MousePc pc(true);
+  Mouse& mouse = pc.mouse;
+  call(pc, 0x04, 0, 100, 40);
   mouse.press(Button::middle);
   mouse.release(Button::middle);
   mouse.move_rows(2);
   mouse.press(Button::middle);
-  Regs r = call(mouse, 0x05, 2);
+  Regs r = call(pc, 0x05, 2);
   EXPECT_EQ(r.bx, 2);
   EXPECT_EQ(r.cx, 100);
   EXPECT_EQ(r.dx, 56);
   EXPECT_EQ(r.ax, 4);
-  EXPECT_EQ(call(mouse, 0x05, 2).bx, 0);
-  r = call(mouse, 0x06, 2);
+  EXPECT_EQ(call(pc, 0x05, 2).bx, 0);
+  r = call(pc, 0x06, 2);
   EXPECT_EQ(r.bx, 1);
   EXPECT_EQ(r.dx, 40);
 }
@@ -91,8 +102,9 @@ struct PositionCase {
 class MousePositions : public ::testing::TestWithParam<PositionCase> {};
 
 TEST_P(MousePositions, AreClampedToTheVirtualScreen) {
-  Mouse mouse(true);
-  call(mouse, 0x04, 0, GetParam().cx, GetParam().dx);
+  MousePc pc(true);
+  Mouse& mouse = pc.mouse;
+  call(pc, 0x04, 0, GetParam().cx, GetParam().dx);
   EXPECT_EQ(mouse.x(), GetParam().x);
   EXPECT_EQ(mouse.y(), GetParam().y);
 }
@@ -105,8 +117,9 @@ INSTANTIATE_TEST_SUITE_P(Table, MousePositions,
                                            PositionCase{0x7FFF, 0x7FFF, 639, 199}));
 
 TEST(Mouse, RowMovesAreEightUnitsAndClamped) {
-  Mouse mouse(true);
-  call(mouse, 0x04, 0, 8, 16);
+  MousePc pc(true);
+  Mouse& mouse = pc.mouse;
+  call(pc, 0x04, 0, 8, 16);
   mouse.move_rows(1);
   EXPECT_EQ(mouse.y(), 24);
   mouse.move_rows(-2);
@@ -119,26 +132,28 @@ TEST(Mouse, RowMovesAreEightUnitsAndClamped) {
 
 TEST(Mouse, ResetAnswersThreeButtonsAndClearsTheState) {
   for (std::uint16_t function : {0x00, 0x21}) {
-    Mouse mouse(true);
+    MousePc pc(true);
+    Mouse& mouse = pc.mouse;
     mouse.press(Button::left);
     mouse.release(Button::left);
     mouse.press(Button::right);
-    call(mouse, 0x04, 0, 0, 0);
-    const Regs r = call(mouse, function);
+    call(pc, 0x04, 0, 0, 0);
+    const Regs r = call(pc, function);
     EXPECT_EQ(r.ax, 0xFFFF);
     EXPECT_EQ(r.bx, 3);
     EXPECT_EQ(mouse.buttons(), 0);
-    EXPECT_EQ(call(mouse, 0x06, 0).bx, 0);
+    EXPECT_EQ(call(pc, 0x06, 0).bx, 0);
     EXPECT_EQ(mouse.x(), 320);
     EXPECT_EQ(mouse.y(), 96);
   }
 }
 
 TEST(Mouse, WithoutADriverNoCallChangesARegister) {
-  Mouse mouse(false);
+  MousePc pc(false);
+  Mouse& mouse = pc.mouse;
   EXPECT_FALSE(mouse.installed());
   for (std::uint16_t function : {0x00, 0x03, 0x04, 0x05, 0x06, 0x21}) {
-    const Regs r = call(mouse, function, 0x1111, 0x2222, 0x3333);
+    const Regs r = call(pc, function, 0x1111, 0x2222, 0x3333);
     EXPECT_EQ(r.ax, function);
     EXPECT_EQ(r.bx, 0x1111);
     EXPECT_EQ(r.cx, 0x2222);
@@ -147,9 +162,9 @@ TEST(Mouse, WithoutADriverNoCallChangesARegister) {
 }
 
 TEST(Mouse, ShowAndHideChangeNothing) {
-  Mouse mouse(true);
+  MousePc pc(true);
   for (std::uint16_t function : {0x01, 0x02}) {
-    const Regs r = call(mouse, function, 1, 2, 3);
+    const Regs r = call(pc, function, 1, 2, 3);
     EXPECT_EQ(r.ax, function);
     EXPECT_EQ(r.bx, 1);
   }

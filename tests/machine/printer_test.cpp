@@ -2,39 +2,45 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/machine/service_calls.h"
+
 namespace mirald::test {
 namespace {
 
+struct PrinterPc {
+  ServiceCalls calls;
+  Printer& printer = calls.services.printer;
+};
+
 // AH after one INT 17h call.
-std::uint8_t call(Printer& printer, std::uint8_t function, std::uint8_t al = 0,
-                  std::uint16_t dx = 0) {
-  Regs regs{.ax = static_cast<std::uint16_t>(function << 8 | al), .dx = dx};
-  printer.interrupt(regs);
+std::uint8_t call(PrinterPc& pc, std::uint8_t function, std::uint8_t al = 0, std::uint16_t dx = 0) {
+  const Regs regs =
+      pc.calls.call(0x17, Regs{.ax = static_cast<std::uint16_t>(function << 8 | al), .dx = dx});
   EXPECT_EQ(regs.ax & 0xFF, al);
   return static_cast<std::uint8_t>(regs.ax >> 8);
 }
 
-std::uint8_t send(Printer& printer, char c) {
-  return call(printer, 0x00, static_cast<std::uint8_t>(c));
-}
+std::uint8_t send(PrinterPc& pc, char c) { return call(pc, 0x00, static_cast<std::uint8_t>(c)); }
 
 constexpr std::uint8_t refused_mask = 0x29;
 
 TEST(Printer, NotSelectedByDefaultAndTakesNothing) {
-  Printer printer;
-  EXPECT_EQ(call(printer, 0x02) & Printer::selected, 0);
-  EXPECT_NE(send(printer, 'A') & refused_mask, 0);
+  PrinterPc pc;
+  Printer& printer = pc.printer;
+  EXPECT_EQ(call(pc, 0x02) & Printer::selected, 0);
+  EXPECT_NE(send(pc, 'A') & refused_mask, 0);
   EXPECT_TRUE(printer.refusing());
   EXPECT_EQ(printer.taken(), "");
 }
 
 TEST(Printer, SelectedTakesEveryByte) {
-  Printer printer;
+  PrinterPc pc;
+  Printer& printer = pc.printer;
   printer.set_selected(true);
-  EXPECT_EQ(call(printer, 0x02), 0x90);
-  EXPECT_EQ(call(printer, 0x01), 0x90);
-  EXPECT_EQ(send(printer, 'H'), 0x90);
-  EXPECT_EQ(send(printer, '\x0C'), 0x90);
+  EXPECT_EQ(call(pc, 0x02), 0x90);
+  EXPECT_EQ(call(pc, 0x01), 0x90);
+  EXPECT_EQ(send(pc, 'H'), 0x90);
+  EXPECT_EQ(send(pc, '\x0C'), 0x90);
   EXPECT_FALSE(printer.refusing());
   EXPECT_EQ(printer.taken(), "H\x0C");
 }
@@ -42,16 +48,17 @@ TEST(Printer, SelectedTakesEveryByte) {
 class PrinterRefusals : public ::testing::TestWithParam<std::uint8_t> {};
 
 TEST_P(PrinterRefusals, RefuseTheNextBytesSentThenTakeThemAgain) {
-  Printer printer;
+  PrinterPc pc;
+  Printer& printer = pc.printer;
   printer.set_selected(true);
   printer.refuse_next(2, GetParam());
-  EXPECT_EQ(call(printer, 0x02) & Printer::selected, Printer::selected);
-  EXPECT_EQ(send(printer, 'A'), Printer::selected | GetParam());
+  EXPECT_EQ(call(pc, 0x02) & Printer::selected, Printer::selected);
+  EXPECT_EQ(send(pc, 'A'), Printer::selected | GetParam());
   EXPECT_TRUE(printer.refusing());
-  EXPECT_EQ(send(printer, 'A'), Printer::selected | GetParam());
-  EXPECT_EQ(send(printer, 'A'), 0x90);
+  EXPECT_EQ(send(pc, 'A'), Printer::selected | GetParam());
+  EXPECT_EQ(send(pc, 'A'), 0x90);
   EXPECT_FALSE(printer.refusing());
-  EXPECT_EQ(send(printer, 'B'), 0x90);
+  EXPECT_EQ(send(pc, 'B'), 0x90);
   EXPECT_EQ(printer.taken(), "AB");
 }
 
@@ -60,44 +67,45 @@ INSTANTIATE_TEST_SUITE_P(Statuses, PrinterRefusals,
                                            Printer::out_of_paper));
 
 TEST(Printer, OutOfPaperRefusesUntilCleared) {
-  Printer printer;
+  PrinterPc pc;
+  Printer& printer = pc.printer;
   printer.set_selected(true);
   printer.set_out_of_paper(true);
-  EXPECT_EQ(call(printer, 0x02), 0x30);
-  for (int i = 0; i < 3; ++i) EXPECT_NE(send(printer, 'X') & refused_mask, 0);
+  EXPECT_EQ(call(pc, 0x02), 0x30);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(send(pc, 'X') & refused_mask, 0);
   EXPECT_EQ(printer.taken(), "");
   printer.set_out_of_paper(false);
-  EXPECT_EQ(send(printer, 'X'), 0x90);
+  EXPECT_EQ(send(pc, 'X'), 0x90);
   EXPECT_EQ(printer.taken(), "X");
 }
 
 TEST(Printer, OtherPortsHaveNoPrinter) {
-  Printer printer;
+  PrinterPc pc;
+  Printer& printer = pc.printer;
   printer.set_selected(true);
   for (std::uint16_t port : {1, 2, 0xFFFF}) {
-    EXPECT_EQ(call(printer, 0x02, 0, port) & Printer::selected, 0);
-    EXPECT_NE(call(printer, 0x00, 'Z', port) & refused_mask, 0);
+    EXPECT_EQ(call(pc, 0x02, 0, port) & Printer::selected, 0);
+    EXPECT_NE(call(pc, 0x00, 'Z', port) & refused_mask, 0);
   }
   EXPECT_EQ(printer.taken(), "");
 }
 
 TEST(Printer, TakeNewGivesWhatCameSinceTheLastCall) {
-  Printer printer;
+  PrinterPc pc;
+  Printer& printer = pc.printer;
   printer.set_selected(true);
-  send(printer, 'a');
-  send(printer, 'b');
+  send(pc, 'a');
+  send(pc, 'b');
   EXPECT_EQ(printer.take_new(), "ab");
   EXPECT_EQ(printer.take_new(), "");
-  send(printer, 'c');
+  send(pc, 'c');
   EXPECT_EQ(printer.take_new(), "c");
   EXPECT_EQ(printer.taken(), "abc");
 }
 
 TEST(Printer, UnknownFunctionsLeaveAxAlone) {
-  Printer printer;
-  Regs regs{.ax = 0x0341};
-  printer.interrupt(regs);
-  EXPECT_EQ(regs.ax, 0x0341);
+  ServiceCalls calls;
+  EXPECT_EQ(calls.call(0x17, Regs{.ax = 0x0341}).ax, 0x0341);
 }
 
 }  // namespace

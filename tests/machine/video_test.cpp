@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "tests/machine/service_calls.h"
+
 namespace mirald::test {
 namespace {
 
@@ -12,13 +14,12 @@ constexpr std::size_t page_size = 4000;
 
 class VideoTest : public ::testing::Test {
  protected:
-  std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(0x110000, 0xEE);
-  Video video{memory.data(), false, 0x07};
+  ServiceCalls calls{ServicesOptions{}, 0xEE};
+  std::vector<std::uint8_t>& memory = calls.memory;
+  Video& video = calls.services.video;
 
   Regs call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
-    Regs regs{ax, bx, cx, dx};
-    video.interrupt(regs);
-    return regs;
+    return calls.call(0x10, Regs{.ax = ax, .bx = bx, .cx = cx, .dx = dx});
   }
   void set_cursor(int row, int column) {
     call(0x0200, 0, 0, static_cast<std::uint16_t>(row << 8 | column));
@@ -149,13 +150,10 @@ TEST_F(VideoTest, ReportsTheTextMode) {
   const Regs r = call(0x0F00, 0x1234);
   EXPECT_EQ(r.ax, 0x5003);
   EXPECT_EQ(r.bx, 0x0034);
-  std::vector<std::uint8_t> mono_memory(0x110000);
-  Video mono(mono_memory.data(), true, 0x07);
-  Regs regs{0x0F00, 0, 0, 0};
-  mono.interrupt(regs);
-  EXPECT_EQ(regs.ax & 0xFF, 7);
-  EXPECT_EQ(mono_memory[0xB0000], ' ');
-  EXPECT_EQ(mono_memory[0xB8000], 0);
+  ServiceCalls mono(ServicesOptions{.mono = true});
+  EXPECT_EQ(mono.call(0x10, Regs{.ax = 0x0F00}).ax & 0xFF, 7);
+  EXPECT_EQ(mono.memory[0xB0000], ' ');
+  EXPECT_EQ(mono.memory[0xB8000], 0);
 }
 
 TEST_F(VideoTest, TeletypeWrapsAndScrollsAtTheBottom) {

@@ -75,10 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
       return name == "q" ? std::string("lower_q") : name;
     });
 
-void set_cursor(Pc& pc, int row, int column) {
-  Regs regs{0x0200, 0, 0, static_cast<std::uint16_t>(row << 8 | column)};
-  pc.video().interrupt(regs);
-}
+void set_cursor(Pc& pc, int row, int column) { pc.video().set_cursor(Cursor{row, column}); }
 
 class RedrawBars : public testing::TestWithParam<const char*> {};
 

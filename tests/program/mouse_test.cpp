@@ -19,10 +19,7 @@ constexpr const char* middle = "PgDn PgDn";  // line 45 at `top`
 constexpr int middle_line = 45;
 constexpr int rest_y = 16;
 
-void set_pointer_y(Pc& pc, int y) {
-  Regs regs{0x04, 0, 8, static_cast<std::uint16_t>(y)};
-  pc.mouse().interrupt(regs);
-}
+void set_pointer_y(Pc& pc, int y) { pc.mouse().set_position(8, y); }
 
 void click(Pc& pc, Button b) {
   pc.mouse().press(b);

@@ -19,9 +19,7 @@ MouseEvent at_row(Kind kind, int row, std::optional<Button> b = std::nullopt) {
 
 // The release count that the program would read for `b` (INT 33h 06h).
 int releases(Mouse& mouse, Button b) {
-  Regs regs{6, static_cast<std::uint16_t>(b), 0, 0};
-  mouse.interrupt(regs);
-  return regs.bx;
+  return mouse.take_releases(static_cast<std::uint16_t>(b)).count;
 }
 
 struct MouseCase {
@@ -41,8 +39,7 @@ TEST_P(MouseDelivery, ChangesTheDriverState) {
   const auto& p = GetParam();
   Keyboard keyboard;
   Mouse mouse(true);
-  Regs rest{4, 0, 8, 80};
-  mouse.interrupt(rest);
+  mouse.set_position(8, 80);
   InputDelivery delivery;
   std::vector<bool> delivered;
   for (const auto& e : p.events) delivered.push_back(delivery.deliver(e, keyboard, mouse));

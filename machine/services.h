@@ -1,0 +1,46 @@
+// The PC's services behind their interrupts: the BIOS's video, keyboard and
+// printer, the mouse driver and DOS, over the PC's memory. The handlers of
+// the interrupt tables act on them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "machine/dos/dos.h"
+#include "machine/keyboard.h"
+#include "machine/mouse.h"
+#include "machine/printer.h"
+#include "machine/video.h"
+
+namespace mirald {
+
+struct ServicesOptions {
+  bool mono = false;
+  std::uint8_t screen_attr = 0x07;
+  bool mouse = true;
+  char drive = 'C';
+  std::filesystem::path dir = ".";
+  bool read_only = false;
+};
+
+struct Services {
+  // `memory` is the PC's memory: the first megabyte and the 64 KB above it,
+  // so that every segment lies whole in it.
+  Services(std::uint8_t* memory, const ServicesOptions& options);
+
+  std::uint8_t* memory;
+  Video video;
+  Keyboard keyboard;
+  Mouse mouse;
+  Printer printer;
+  Dos dos;
+  // Set by a service that wrote into memory where code may lie: code
+  // already translated from there would be stale.
+  bool code_written = false;
+
+  // The 64 KB of a segment, whose offsets wrap as the CPU's do.
+  std::span<std::uint8_t> segment(std::uint16_t seg) const;
+};
+
+}  // namespace mirald
