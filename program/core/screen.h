@@ -22,8 +22,4 @@ static inline void put_cell(uint16_t offset, uint16_t cell) {
   asm volatile("movw %1, %%fs:(%0)" ::"r"((uint32_t)offset), "r"(cell) : "memory");
 }
 
-static inline void put_attr(uint16_t offset, uint8_t attr) {
-  asm volatile("movb %1, %%fs:1(%0)" ::"r"((uint32_t)offset), "q"(attr) : "memory");
-}
-
 static inline uint16_t cell(char ch, uint8_t attr) { return (uint16_t)(attr << 8 | (uint8_t)ch); }

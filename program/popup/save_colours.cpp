@@ -13,80 +13,44 @@ namespace image = mirald::image;
 constexpr uint8_t open_for_reading_and_writing = 2;
 constexpr uint16_t chunk = 256;
 
+// Whether `count` bytes at memory offsets `a` and `b` are the same; true
+// for none. Offsets rather than pointers: 16-bit arithmetic needs no
+// operand-size prefixes.
+bool same(uint16_t a, uint16_t b, uint16_t count) {
+  bool equal;
+  asm("testw %%cx, %%cx\n\t"
+      "repe cmpsb"
+      : "=@ccz"(equal), "+S"(a), "+D"(b), "+c"(count)
+      :
+      : "memory");
+  return equal;
+}
+
 // Whether the open file is this copy: as long as the running image, its
 // text and tail included, and byte for byte the same up to the end of the
 // text, but for the settings block, which holds the colours and the fields
 // that start-up fills in. The tail is not compared: text preparation may
-// have written filler lines over it.
-//
-// SI is the memory offset of the file byte that comes next, BP the end of
-// the text; each chunk is read to DX, compared from DI with CMPSB up to the
-// end of the text, and SI then moves on by the whole chunk.
+// have written filler lines over it. The first read takes the jump and the
+// settings block, of which only the jump is compared; the others take
+// whole chunks, compared up to the end of the text.
 bool is_this_copy(uint16_t handle) {
   char bytes[chunk];
-  bool same;
-  asm volatile(
-      "  movw %[length], %%bp\n"
-      "  addw $text_start, %%bp\n"
-      "  movw %[image], %%si\n"
-      ".Lread%=:\n"
-      "  movw %%dx, %%di\n"
-      "  movw %[chunk], %%cx\n"
-      "  movb $0x3F, %%ah\n"
-      "  int $0x21\n"
-      "  jc .Lnot%=\n"
-      "  movw %%ax, %%cx\n"
-      "  jcxz .Lend%=\n"
-      "  cmpw %[image], %%si\n"
-      "  jne .Llimit%=\n"
-      // The first chunk: the jump, then past the settings block.
-      "  cmpw %[after_settings], %%cx\n"
-      "  jb .Lnot%=\n"
-      "  movw %[settings], %%cx\n"
-      "  repe cmpsb\n"
-      "  jne .Lnot%=\n"
-      "  addw %[settings_size], %%si\n"
-      "  addw %[settings_size], %%di\n"
-      "  movw %%ax, %%cx\n"
-      "  subw %[after_settings], %%cx\n"
-      ".Llimit%=:\n"
-      // No further than the end of the text.
-      "  pushw %%ax\n"
-      "  movw %%bp, %%ax\n"
-      "  subw %%si, %%ax\n"
-      "  jae .Lleft%=\n"
-      "  xorw %%ax, %%ax\n"
-      ".Lleft%=:\n"
-      "  cmpw %%ax, %%cx\n"
-      "  jbe .Lcount%=\n"
-      "  movw %%ax, %%cx\n"
-      ".Lcount%=:\n"
-      "  popw %%ax\n"
-      "  jcxz .Lnext%=\n"
-      "  repe cmpsb\n"
-      "  jne .Lnot%=\n"
-      ".Lnext%=:\n"
-      // SI past the whole chunk: what CMPSB left of it, AX - (DI - DX).
-      "  addw %%ax, %%si\n"
-      "  subw %%di, %%si\n"
-      "  addw %%dx, %%si\n"
-      "  leaw %c[tail](%%bp), %%cx\n"
-      "  cmpw %%cx, %%si\n"
-      "  jbe .Lread%=\n"
-      ".Lnot%=:\n"
-      "  orb $1, %%cl\n"  // ZF clear
-      "  jmp .Ldone%=\n"
-      ".Lend%=:\n"
-      "  leaw %c[tail](%%bp), %%cx\n"
-      "  cmpw %%cx, %%si\n"
-      ".Ldone%=:\n"
-      : "=@ccz"(same)
-      : "b"(handle), "d"(bytes), [length] "m"(settings.text_length),
-        [image] "i"(image::load_offset), [chunk] "i"(chunk), [settings] "i"(image::settings),
-        [settings_size] "i"(image::bottom_bar_text - image::settings),
-        [after_settings] "i"(image::bottom_bar_text), [tail] "i"(image::tail_size)
-      : "eax", "ecx", "esi", "edi", "ebp", "memory");
-  return same;
+  const uint16_t text_end = (uint16_t)(uintptr_t)text_start + settings.text_length;
+  const uint16_t file_end = text_end + image::tail_size;
+  uint16_t next = image::load_offset;  // the memory offset of the file's next byte
+  uint16_t want = image::bottom_bar_text;
+  uint16_t compared_end = image::load_offset + image::settings;
+  for (;;) {
+    uint16_t got;
+    if (!dos_read(handle, bytes, want, &got)) return false;
+    if (got == 0) return next == file_end;
+    const uint16_t left = next < compared_end ? compared_end - next : 0;
+    if (!same((uint16_t)(uintptr_t)bytes, next, got < left ? got : left)) return false;
+    next += got;
+    if (next > file_end) return false;
+    want = chunk;
+    compared_end = text_end;
+  }
 }
 
 }  // namespace

@@ -189,6 +189,16 @@ INSTANTIATE_TEST_SUITE_P(
                                copy[2] ^= 0x01;
                                return copy;
                              }},
+                    Stranger{"another_first_byte_after_the_settings",
+                             [](auto copy) {
+                               copy[image::bottom_bar_text] ^= 0x01;
+                               return copy;
+                             }},
+                    Stranger{"another_last_text_byte",
+                             [](auto copy) {
+                               copy[copy.size() - image::tail_size - 1] ^= 0x01;
+                               return copy;
+                             }},
                     Stranger{"another_code_byte",
                              [](auto copy) {
                                copy[image::code + 40] ^= 0x01;
@@ -203,6 +213,44 @@ INSTANTIATE_TEST_SUITE_P(
                                return copy_of(other);
                              }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What may differ in the file of this copy: the settings block and the
+// tail, which text preparation may have written over in memory.
+class SaveColoursSameCopy : public testing::TestWithParam<Stranger> {};
+
+TEST_P(SaveColoursSameCopy, GetsTheColours) {
+  RunSetup setup;
+  setup.write_program_file = false;
+  CopyRun run(text, "F5 F7", setup);
+  std::vector<std::uint8_t> file = GetParam().make(run.copy());
+  {
+    std::ofstream out(run.dir() / "TEST.COM", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  }
+  run.more("F3");
+  for (std::uint16_t i = image::text_attr; i <= image::bar_fg; ++i) file[i] = run.byte(i);
+  EXPECT_EQ(program_file(run), file);
+  EXPECT_EQ(run.pc().files().open_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SaveColoursSameCopy,
+                         testing::Values(Stranger{"as_made", [](const auto& copy) { return copy; }},
+                                         Stranger{"other_work_fields",
+                                                  [](auto copy) {
+                                                    copy[image::top] = 0x55;
+                                                    copy[image::mouse_present] = 0;
+                                                    copy[image::bottom_bar_text - 1] ^= 0xFF;
+                                                    return copy;
+                                                  }},
+                                         Stranger{"another_tail",
+                                                  [](auto copy) {
+                                                    for (std::size_t i =
+                                                             copy.size() - image::tail_size;
+                                                         i < copy.size(); ++i)
+                                                      copy[i] = ' ';
+                                                    return copy;
+                                                  }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SaveColours, ShowsNothingOnSuccessEither) {
   CopyRun run(text, "F8");

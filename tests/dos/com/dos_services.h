@@ -1,8 +1,13 @@
 // The few DOS and BIOS calls that the test helpers make, for real-mode code
-// built with g++ -m16 (DS = ES = SS = the COM segment).
+// built with g++ -m16 (DS = ES = SS = the COM segment). As in the
+// program's own wrappers, each tells the compiler every register that the
+// call hands back or may change: AX always, and BP, SI and DI for INT 10h,
+// which some BIOSes destroy.
 #pragma once
 
 #include <stdint.h>
+
+#define HELPER_INT10_CLOBBERS "ebp", "esi", "edi"
 
 namespace helper {
 
@@ -16,7 +21,8 @@ extern "C" const uint8_t psp_tail[128];
 
 // Prints a '$'-terminated message on standard output.
 inline void print(const char* message) {
-  asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x0900)), "d"(message) : "memory");
+  uint16_t ax = 0x0900;  // AL comes back as '$'
+  asm volatile("int $0x21" : "+a"(ax) : "d"(message) : "memory");
 }
 
 // Creates (or truncates) a file; returns its handle, or 0 on failure.
@@ -35,10 +41,10 @@ inline bool write_far(uint16_t handle, uint16_t segment, uint16_t offset, uint16
   uint16_t ax;
   bool failed;
   asm volatile(
-      "push %%ds\n\t"
+      "pushw %%ds\n\t"
       "mov %[segment], %%ds\n\t"
       "int $0x21\n\t"
-      "pop %%ds"
+      "popw %%ds"
       : "=a"(ax), "=@ccc"(failed)
       : "a"(static_cast<uint16_t>(0x4000)), "b"(handle), "c"(count),
         "d"(offset), [segment] "S"(segment)
@@ -46,12 +52,11 @@ inline bool write_far(uint16_t handle, uint16_t segment, uint16_t offset, uint16
   return !failed && ax == count;
 }
 
+// AX holds an error code on failure and is not kept on success.
 inline bool close_file(uint16_t handle) {
+  uint16_t ax = 0x3E00;
   bool failed;
-  asm volatile("int $0x21"
-               : "=@ccc"(failed)
-               : "a"(static_cast<uint16_t>(0x3E00)), "b"(handle)
-               : "memory");
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : "b"(handle) : "memory");
   return !failed;
 }
 
@@ -61,10 +66,25 @@ inline uint16_t data_segment() {
   return ds;
 }
 
+// AL = the mode, AH = the columns, BH = the page.
 inline uint8_t video_mode() {
-  uint16_t ax;
-  asm volatile("int $0x10" : "=a"(ax) : "a"(static_cast<uint16_t>(0x0F00)) : "bx");
+  uint16_t ax = 0x0F00;
+  uint16_t bx;
+  asm volatile("int $0x10" : "+a"(ax), "=b"(bx) : : HELPER_INT10_CLOBBERS);
   return static_cast<uint8_t>(ax);
+}
+
+// The cursor of page 0: DH = row, DL = column; CX = its shape.
+inline uint16_t cursor_position() {
+  uint16_t ax = 0x0300, cx, dx;
+  asm volatile("int $0x10" : "+a"(ax), "=c"(cx), "=d"(dx) : "b"(0) : HELPER_INT10_CLOBBERS);
+  return dx;
+}
+
+// The cursor of page 0 to DH = row, DL = column.
+inline void set_cursor(uint16_t row_column) {
+  uint16_t ax = 0x0200;
+  asm volatile("int $0x10" : "+a"(ax) : "b"(0), "d"(row_column) : HELPER_INT10_CLOBBERS);
 }
 
 // Page 0 of the text screen buffer of the current mode.
@@ -73,10 +93,10 @@ inline uint16_t screen_segment() { return video_mode() == 7 ? 0xB000 : 0xB800; }
 // Writes one character and attribute word at segment:offset.
 inline void put_cell(uint16_t segment, uint16_t offset, uint16_t cell) {
   asm volatile(
-      "push %%es\n\t"
+      "pushw %%es\n\t"
       "mov %[segment], %%es\n\t"
       "movw %[cell], %%es:(%[offset])\n\t"
-      "pop %%es"
+      "popw %%es"
       :
       : [segment] "r"(segment), [offset] "b"(offset), [cell] "r"(cell)
       : "memory");
@@ -94,10 +114,10 @@ inline uint16_t read_key() {
 inline void hook(uint8_t vector, void (*handler)(), uint16_t (&old)[2]) {
   uint16_t es, bx;
   asm volatile(
-      "push %%es\n\t"
+      "pushw %%es\n\t"
       "int $0x21\n\t"
       "mov %%es, %0\n\t"
-      "pop %%es"
+      "popw %%es"
       : "=r"(es), "=b"(bx)
       : "a"(static_cast<uint16_t>(0x3500 | vector)));
   old[0] = bx;
@@ -139,6 +159,8 @@ inline uint16_t tail_hex(int& digits) {
 }
 
 }  // namespace helper
+
+#undef HELPER_INT10_CLOBBERS
 
 // Entry: the stack pointer's upper half is whatever DOS left there, and
 // g++ -m16 code addresses the stack through ESP.

@@ -19,7 +19,7 @@ extern "C" [[noreturn]] void show_keys() {
     offset = static_cast<uint16_t>(offset + 4);
     if ((key & 0xFF) == 0x1B) break;
   }
-  asm volatile("int $0x10" : : "a"(static_cast<uint16_t>(0x0200)), "b"(0), "d"(0x0507));
+  helper::set_cursor(0x0507);
   helper::exit_with(0);
 }
 

@@ -17,8 +17,7 @@ bool dump(const char* path, uint16_t segment, uint16_t offset, uint16_t count) {
 }  // namespace
 
 extern "C" [[noreturn]] void dump_screen() {
-  uint16_t dx;
-  asm volatile("int $0x10" : "=d"(dx) : "a"(static_cast<uint16_t>(0x0300)), "b"(0) : "cx");
+  const uint16_t dx = helper::cursor_position();
   uint16_t exit_code;
   asm volatile("int $0x21" : "=a"(exit_code) : "a"(static_cast<uint16_t>(0x4D00)));
   const uint8_t state[4] = {static_cast<uint8_t>(dx >> 8), static_cast<uint8_t>(dx),
