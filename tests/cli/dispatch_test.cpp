@@ -211,6 +211,31 @@ TEST(FullOutput, FailsEveryCommandWithTheReason) {
   }
 }
 
+// A text given where a copy belongs, short or long, gets the way to make one
+// of it; other bytes are told what is wrong with them.
+TEST(NotACopy, ATextGetsTheWayToMakeACopy) {
+  const TempDir dir;
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "Line " + std::to_string(i) + " of a long text\n";
+  const std::string long_text = dir.write("long.txt", lines).string();
+  const std::string short_text = dir.write("short.txt", "Lorem ipsum\r\n\tdolor\f\n").string();
+  const std::string binary = dir.write("data.bin", std::string(3000, '\x01')).string();
+  for (const char* command : {"info", "text", "shot", "run"}) {
+    for (const std::string& text : {long_text, short_text}) {
+      const ProcessResult r = run_mirald({command, text});
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.errors, "mirald " + std::string(command) + ": " + text +
+                              ": not a copy: it is a text, and `mirald make " + text +
+                              " -o NAME.COM` makes a copy of it\n");
+    }
+    const ProcessResult r = run_mirald({command, binary});
+    EXPECT_EQ(r.errors, "mirald " + std::string(command) + ": " + binary +
+                            ": not a copy: no near jump (E9) at offset 0: 0x1; to make a copy of "
+                            "a text: mirald make " +
+                            binary + " -o NAME.COM\n");
+  }
+}
+
 // An output file that cannot be written is named with the reason.
 TEST(OutputFile, SaysWhyItCannotBeWritten) {
   const TempDir dir;

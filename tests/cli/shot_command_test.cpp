@@ -205,7 +205,8 @@ TEST_F(ShotCommand, NotACopyIsRefused) {
   Outcome r = shot({text});
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(r.err.starts_with("mirald shot: " + text + ": not a copy: ")) << r.err;
-  EXPECT_TRUE(r.err.ends_with("; to make a copy of a text: mirald make " + text + " -o NAME.COM\n"))
+  EXPECT_TRUE(r.err.ends_with(": not a copy: it is a text, and `mirald make " + text +
+                              " -o NAME.COM` makes a copy of it\n"))
       << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 }
