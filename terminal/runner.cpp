@@ -110,8 +110,9 @@ class Session {
   std::deque<InputEvent> queue_;
   std::optional<Frame> shown_;
   bool too_small_ = false;
-  // 1 on a terminal of 24 rows: the top bar goes into the title instead.
-  int first_row_ = 0;
+  // On a terminal of 24 rows the first row shown is 1: the top bar goes
+  // into the title instead.
+  terminal::Placement at_;
   std::optional<std::string> title_;
   Clock::time_point last_byte_;
   Clock::time_point last_wait_ = Clock::now();
@@ -164,7 +165,8 @@ bool Session::deliver_one() {
     }
     InputEvent shifted = event;
     // The terminal's rows are the PC's from the first shown on.
-    if (auto* mouse = std::get_if<terminal::MouseEvent>(&shifted)) mouse->row += first_row_;
+    if (auto* mouse = std::get_if<terminal::MouseEvent>(&shifted))
+      mouse->row += at_.first_row - at_.top;
     if (delivery_.deliver(shifted, pc_.keyboard(), pc_.mouse())) {
       if (const Key* key = std::get_if<Key>(&shifted); key && on_key_) on_key_(*key);
       return true;
@@ -240,8 +242,10 @@ void Session::check_size() {
   const auto size = tty_.size();
   shown_.reset();
   too_small_ = size.rows < terminal::least_rows || size.columns < terminal::least_columns;
-  first_row_ = size.rows < Video::rows ? Video::rows - terminal::least_rows : 0;
-  if (!too_small_) return;
+  if (!too_small_) {
+    at_ = terminal::place_screen(size.columns, size.rows);
+    return;
+  }
   tty_.write("\x1b[0m\x1b[?25l\x1b[H\x1b[2J" + terminal::size_notice(size.columns, size.rows));
 }
 
@@ -249,12 +253,12 @@ void Session::refresh() {
   if (too_small_) return;
   style_.mono = pc_.video().mode() == 7;
   const Frame frame = pc_.video().frame();
-  if (first_row_ > 0 && title_ != row_text(frame, 0)) {
+  if (at_.first_row > 0 && title_ != row_text(frame, 0)) {
     title_ = row_text(frame, 0);
     tty_.set_title(*title_);
   }
   if (shown_ && *shown_ == frame) return;
-  std::string out = terminal::paint(shown_ ? &*shown_ : nullptr, frame, style_, first_row_);
+  std::string out = terminal::paint(shown_ ? &*shown_ : nullptr, frame, style_, at_);
   shown_ = frame;
   tty_.write(out);
   if (busy_) show_busy();
@@ -263,8 +267,8 @@ void Session::refresh() {
 // Over the right end of the bottom row, drawn again after each change of
 // the screen until the copy waits again; the cursor stays where it was.
 void Session::show_busy() {
-  const int column = Video::columns - static_cast<int>(busy_notice.size());
-  const int row = Video::rows - first_row_;
+  const int column = at_.left + Video::columns - static_cast<int>(busy_notice.size());
+  const int row = at_.top + Video::rows - at_.first_row;
   tty_.write(
       "\x1b"
       "7\x1b[" +

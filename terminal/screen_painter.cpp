@@ -1,5 +1,6 @@
 #include "terminal/screen_painter.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "text/cp437.h"
@@ -7,10 +8,6 @@
 
 namespace mirald::terminal {
 namespace {
-
-void move_to(std::string& out, int row, int column) {
-  out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
-}
 
 // Writes the cells of one row from `first` to `last`, setting the
 // rendition only where it changes.
@@ -33,9 +30,23 @@ bool same_cell(const Frame& a, const Frame& b, int row, int column) {
 
 }  // namespace
 
-std::string paint(const Frame* before, const Frame& after, const PaintStyle& style, int first_row) {
+Placement place_screen(int columns, int rows) {
+  Placement at;
+  at.first_row = rows < Video::rows ? Video::rows - rows : 0;
+  at.top = std::max(0, rows - Video::rows) / 2;
+  at.left = std::max(0, columns - Video::columns) / 2;
+  return at;
+}
+
+std::string paint(const Frame* before, const Frame& after, const PaintStyle& style,
+                  const Placement& at) {
   std::string out;
   if (!before) out += "\x1b[0m\x1b[H\x1b[2J";
+  const int first_row = at.first_row;
+  const auto move_to = [&](int row, int column) {
+    out += "\x1b[" + std::to_string(row - first_row + at.top + 1) + ';' +
+           std::to_string(column + at.left + 1) + 'H';
+  };
   const auto cursor_shown = [first_row](const Frame& f) {
     return f.cursor_visible && f.cursor.row >= first_row;
   };
@@ -53,7 +64,7 @@ std::string paint(const Frame* before, const Frame& after, const PaintStyle& sty
         ++last;
       // The cursor moves about while cells are written: out of sight.
       if (was_shown && out.empty()) out += "\x1b[?25l";
-      move_to(out, r - first_row, c);
+      move_to(r, c);
       cells(out, after, r, c, last, attr, style);
       c = last + 1;
     }
@@ -62,7 +73,7 @@ std::string paint(const Frame* before, const Frame& after, const PaintStyle& sty
   const bool wrote = !out.empty();
   if (cursor_shown(after)) {
     if (wrote || !was_shown || before->cursor != after.cursor)
-      move_to(out, after.cursor.row - first_row, after.cursor.column);
+      move_to(after.cursor.row, after.cursor.column);
     if (wrote || !was_shown) out += "\x1b[?25h";
   } else if (!before || was_shown) {
     out += "\x1b[?25l";

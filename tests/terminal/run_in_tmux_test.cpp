@@ -375,6 +375,22 @@ TEST_F(RunInTmux, EightyByTwentyFourShowsTheTextAndBottomBarAndTitlesTheName) {
   EXPECT_NE(tmux_->format("#{pane_title}"), "T.TXT");
 }
 
+// A larger terminal: the screen stands in its middle, with blank margins.
+TEST_F(RunInTmux, ALargerTerminalShowsTheScreenCentred) {
+  start("", 100, 31);
+  const std::string t = tmux_->text();
+  const std::string margin(10, ' ');
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(row(t, r), "") << t;
+  EXPECT_EQ(row(t, 3).rfind(margin + "T.TXT", 0), 0u) << t;
+  EXPECT_EQ(row(t, 4).rfind(margin + line_text(1), 0), 0u) << t;
+  EXPECT_EQ(row(t, 27).rfind(margin + " " + bottom_bar, 0), 0u) << t;
+  tmux_->keys({"F1"});
+  ASSERT_TRUE(tmux_->wait_for("AIDE")) << tmux_->text();
+  tmux_->keys({"Escape"});
+  tmux_->keys({"Escape"});
+  expect_ended_with("0");
+}
+
 TEST_F(RunInTmux, F10LeavesTheLastScreen) {
   start();
   tmux_->keys({"NPage"});

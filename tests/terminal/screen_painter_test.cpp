@@ -39,18 +39,21 @@ std::string params(std::uint8_t attr, const PaintStyle& style) {
 }
 
 // What the terminal must show for every cell of `f`.
-void expect_shows(const TerminalModel& t, const Frame& f, const PaintStyle& style) {
-  for (int r = 0; r < Video::rows; ++r)
+// What the terminal must show for every cell of `f`, placed `at`.
+void expect_shows(const TerminalModel& t, const Frame& f, const PaintStyle& style,
+                  const Placement& at = {}) {
+  for (int r = at.first_row; r < Video::rows; ++r)
     for (int c = 0; c < Video::columns; ++c) {
       const auto i = static_cast<std::size_t>((r * Video::columns + c) * 2);
       const auto ch = f.cells[i];
-      ASSERT_EQ(t.at(r, c).glyph, ch == 0 ? U' ' : cp437::glyph(ch)) << r << "," << c;
-      ASSERT_EQ(t.at(r, c).sgr, params(f.cells[i + 1], style)) << r << "," << c;
+      const int tr = r - at.first_row + at.top, tc = c + at.left;
+      ASSERT_EQ(t.at(tr, tc).glyph, ch == 0 ? U' ' : cp437::glyph(ch)) << r << "," << c;
+      ASSERT_EQ(t.at(tr, tc).sgr, params(f.cells[i + 1], style)) << r << "," << c;
     }
   EXPECT_EQ(t.cursor_shown(), f.cursor_visible);
   if (f.cursor_visible) {
-    EXPECT_EQ(t.row(), f.cursor.row);
-    EXPECT_EQ(t.column(), f.cursor.column);
+    EXPECT_EQ(t.row(), f.cursor.row - at.first_row + at.top);
+    EXPECT_EQ(t.column(), f.cursor.column + at.left);
   }
 }
 
@@ -279,6 +282,51 @@ const CursorCase cursor_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cursor, CursorTable, testing::ValuesIn(cursor_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct PlaceCase {
+  int columns, rows;
+  Placement at;
+};
+
+class PlaceScreen : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PlaceScreen, CentresTheScreenOnALargerTerminal) {
+  EXPECT_EQ(place_screen(GetParam().columns, GetParam().rows), GetParam().at);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PlaceScreen,
+    testing::Values(PlaceCase{80, 25, {0, 0, 0}}, PlaceCase{80, 24, {1, 0, 0}},
+                    PlaceCase{81, 26, {0, 0, 0}}, PlaceCase{100, 31, {0, 3, 10}},
+                    PlaceCase{200, 24, {1, 0, 60}}, PlaceCase{120, 50, {0, 12, 20}}),
+    [](const auto& info) {
+      return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
+    });
+
+// Centred, the screen and its cursor stand in the middle and the margins stay
+// blank in the terminal's own colours, full paint or not.
+TEST(ScreenPainter, PaintsACentredScreenAndLeavesTheMarginsBlank) {
+  const Placement at = place_screen(100, 31);
+  Frame before = blank_frame(0x1E);
+  for (int c = 0; c < 80; ++c) set(before, 0, c, 'A', 0x4E);
+  Frame after = before;
+  set(after, 24, 79, 'z', 0x70);
+  set(after, 12, 0, 'q', 0x07);
+  after.cursor_visible = true;
+  after.cursor = {20, 40};
+  TerminalModel t(31, 100);
+  t.apply(paint(nullptr, before, {}, at));
+  expect_shows(t, before, {}, at);
+  t.apply(paint(&before, after, {}, at));
+  expect_shows(t, after, {}, at);
+  for (int r = 0; r < 31; ++r) {
+    for (int c = 0; c < 100; ++c) {
+      if (r < at.top || r >= at.top + 25 || c < at.left || c >= at.left + 80) {
+        ASSERT_EQ(t.at(r, c), (TerminalModel::Cell{U' ', "0"})) << r << "," << c;
+      }
+    }
+  }
+}
 
 TEST(ScreenPainter, UnchangedScreenWithTheCursorShownWritesNothing) {
   Frame f = blank_frame();
