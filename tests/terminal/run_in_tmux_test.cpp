@@ -560,7 +560,7 @@ TEST_F(RunInTmux, F3OfARenamedCopyAndF4WithoutAPrinterAreExplainedAfterTheRun) {
   tmux_->keys({"F4"});
   ASSERT_TRUE(tmux_->wait_for("IMPRIMANTE NON PRETE")) << tmux_->text();
   tmux_->keys({"Escape"});
-  ASSERT_TRUE(row_becomes(1, line_text(1))) << tmux_->text();
+  ASSERT_TRUE(row_becomes(1, std::string(60, ' ') + line_text(1))) << tmux_->text();
   tmux_->keys({"Escape"});
   expect_ended_with("0");
   EXPECT_EQ(TempDir::read(dir_.path() / "LICENSE.COM"), before);
@@ -587,7 +587,7 @@ TEST_F(RunInTmux, AChattyFailingPrintCommandIsReportedAfterTheRun) {
   tmux_->keys({"F4"});
   std::this_thread::sleep_for(500ms);
   tmux_->keys({"Down"});
-  ASSERT_TRUE(row_becomes(1, line_text(2))) << tmux_->text();
+  ASSERT_TRUE(row_becomes(1, std::string(20, ' ') + line_text(2))) << tmux_->text();
   EXPECT_EQ(tmux_->text().find("lpr"), std::string::npos) << tmux_->text();
   EXPECT_EQ(tmux_->text().find("spooling"), std::string::npos) << tmux_->text();
   tmux_->keys({"Escape"});
