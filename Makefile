@@ -6,15 +6,22 @@ DOC := $(BUILD)/MIRALD.COM
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build configure run test bench fuzz install bootstrap clean
+.PHONY: all build configure configured run test bench fuzz install bootstrap clean
 
 all: build
 
 bootstrap:
 	@scripts/bootstrap
 
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# CMake's notices (what the build leaves out on this machine) and warnings.
 configure: bootstrap
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(CONFIGURE) --log-level=NOTICE
+
+# For run and install: quiet but for CMake's warnings, which go to stderr.
+configured: bootstrap
+	@$(CONFIGURE) --log-level=WARNING >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -29,13 +36,13 @@ $(DOC): $(PROGRAM) $(GUIDE)
 	  $$(test -f $(DOC) && printf -- '--settings %s' "$$(od -An -tx1 -j3 -N6 $(DOC) | tr -d ' \n')")
 
 # Only mirald itself, quietly: the guide needs no tests.
-run: configure
+run: configured
 	@cmake --build $(BUILD) -j $(JOBS) --target mirald >/dev/null
 	@$(MAKE) -s --no-print-directory $(DOC)
 	@cd $(BUILD) && ./mirald MIRALD.COM
 
 # bin/mirald and share/man/man1/mirald.1 under $(DESTDIR)$(PREFIX).
-install: configure
+install: configured
 	@cmake --build $(BUILD) -j $(JOBS) --target mirald >/dev/null
 	@DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) >/dev/null
 
