@@ -20,21 +20,17 @@ constexpr std::uint16_t name_at = 0x1000;
 constexpr std::uint16_t buffer_at = 0x2000;
 
 // INT 21h calls through the PC's services.
-class DosCalls {
- public:
+struct DosCalls {
   explicit DosCalls(const fs::path& dir, bool read_only = false)
-      : calls_(ServicesOptions{.dir = dir, .read_only = read_only}) {}
+      : calls(ServicesOptions{.dir = dir, .read_only = read_only}) {}
 
   Regs call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
-    return calls_.call(0x21, Regs{.ax = ax, .bx = bx, .cx = cx, .dx = dx});
+    return calls.call(0x21, Regs{.ax = ax, .bx = bx, .cx = cx, .dx = dx});
   }
 
- private:
-  ServiceCalls calls_;
-
- public:
-  DosFiles& files = calls_.services.dos.files;
-  std::span<std::uint8_t> segment = calls_.segment();
+  ServiceCalls calls;
+  DosFiles& files = calls.services.dos.files;
+  std::span<std::uint8_t> segment = calls.segment();
 };
 
 class DosFilesTest : public ::testing::Test {
