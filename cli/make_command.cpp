@@ -13,6 +13,7 @@
 #include "maker/copy_maker.h"
 #include "maker/make_error.h"
 #include "maker/same_file.h"
+#include "maker/text_conversion.h"
 #include "maker/text_report.h"
 #include "maker/whole_file_reader.h"
 #include "maker/whole_file_writer.h"
@@ -119,6 +120,12 @@ OptionTable options(Request& r) {
        {},
        "what code page 437 lacks by its nearest form",
        [&](Value) { o.transliterate = true; }},
+      {"--substitute",
+       {},
+       attached_value,
+       "CHAR",
+       "CHAR (?) for what has no code page 437 form",
+       [&](Value c) { o.substitute = maker::substitute_byte(c); }},
       {"--keep-line-ends",
        {},
        nothing,
@@ -129,7 +136,7 @@ OptionTable options(Request& r) {
        {},
        nothing,
        {},
-       "break lines wider than 80 columns at blanks",
+       "expand TABs, then break lines wider than 80",
        [&](Value) { o.wrap = true; }},
       {"--expand-tabs",
        {},
@@ -200,6 +207,8 @@ int make_command(std::span<const std::string> args) {
     if (!copy.encoding_doubt.empty())
       say({name + ": read as code page 437, but " + copy.encoding_doubt}, "warning: ");
     say(maker::replacement_report(copy.replaced, name));
+    say(maker::substitution_report(copy.substituted, name));
+    say(maker::unseen_report(copy.unseen, name), "warning: ");
     say(maker::long_line_report(copy.long_lines, name), "warning: ");
     if (copy.last_line_hidden)
       say({name + ": the last line has no line end, and the program does not show such a line "

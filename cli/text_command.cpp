@@ -1,4 +1,6 @@
 // `mirald text COPY.COM [-o FILE]`: gives a copy's text back as UTF-8.
+#include <unistd.h>
+
 #include <iostream>
 #include <optional>
 #include <string>
@@ -75,6 +77,13 @@ int text_command(std::span<const std::string> args) {
   if (const auto status =
           read_command_line(command, synopsis, help, request, [&] { return parse(args); }))
     return *status;
+  // The stored bytes may hold any control byte, ESC among them.
+  if (request.cp437 && !request.output && ::isatty(STDOUT_FILENO)) {
+    std::cerr << command
+              << ": --cp437 writes the stored bytes as they are, control bytes included, which "
+                 "the terminal would act on: give -o FILE, or send them through a pipe\n";
+    return 2;
+  }
   try {
     if (request.output && maker::same_file(request.copy, *request.output))
       throw maker::MakeError("the output " + visible_text(*request.output) +

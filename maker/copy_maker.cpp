@@ -95,6 +95,8 @@ Copy make_copy(std::span<const std::uint8_t> text, const CopyOptions& options,
 
   copy.bytes.insert(copy.bytes.end(), converted.bytes.begin(), converted.bytes.end());
   copy.replaced = std::move(converted.replaced);
+  copy.substituted = std::move(converted.substituted);
+  copy.unseen = std::move(converted.unseen);
   copy.long_lines = std::move(converted.long_lines);
   copy.last_line_hidden = converted.last_line_hidden;
   copy.encoding_doubt = std::move(converted.encoding_doubt);

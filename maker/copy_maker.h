@@ -19,6 +19,8 @@ struct Copy {
   std::vector<std::string> warnings;  // about the names
   // What became of the text on its way in (see CopyText).
   std::vector<Replacement> replaced;
+  std::vector<Replacement> substituted;
+  std::vector<Replacement> unseen;
   std::vector<LongLine> long_lines;
   bool last_line_hidden = false;
   std::string encoding_doubt;

@@ -24,12 +24,15 @@ using ColourBytes = std::array<std::uint8_t, image::colour_count>;
 enum class TextEncoding { utf8, cp437 };
 
 constexpr std::uint8_t default_page_length = 66;
+constexpr std::uint8_t default_substitute = '?';
 
 // How the user's text becomes the text of a copy.
 struct TextOptions {
   TextEncoding encoding = TextEncoding::utf8;
-  std::string from;             // an encoding for iconv to read, or empty for UTF-8
-  bool transliterate = false;   // nearest forms for characters that code page 437 lacks
+  std::string from;            // an encoding for iconv to read, or empty for UTF-8
+  bool transliterate = false;  // nearest forms for characters that code page 437 lacks
+  // Stands for each character that code page 437 lacks (and transliteration, when asked for).
+  std::optional<std::uint8_t> substitute;
   bool keep_line_ends = false;  // leave bare LFs bare and add no line end at the end
   bool wrap = false;            // expand TABs, then break lines wider than the screen at blanks
   std::size_t tab_stops = 0;    // expand TABs to stops this far apart; 0: 8 with wrap, else keep

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "maker/control_pictures.h"
 #include "maker/encoding_conversion.h"
 #include "program/core/image_layout.h"
 #include "text/cp437.h"
@@ -61,6 +62,7 @@ std::optional<std::uint8_t> text_byte(char32_t c) {
 }
 
 Unconvertible::Why why_refused(char32_t c) {
+  if (const auto b = pictured_byte(c)) c = *b;
   if (c == image::text_end_show) return Unconvertible::Why::ends_on_screen;
   if (c == image::text_end_print) return Unconvertible::Why::ends_on_printer;
   if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return Unconvertible::Why::control;
@@ -101,14 +103,17 @@ class Converter {
         std::equal(bom, bom + 3, text.begin()))
       pos = 3;
     while (pos < text.size()) {
+      char32_t c = text[pos];
       if (options_.encoding == TextEncoding::cp437) {
         put_raw(text[pos]);
         ++pos;
       } else {
         const utf8::Decoded d = decode_utf8(text, pos, next_at);
-        put(d.c);
+        c = d.c;
+        put(c);
         pos += d.size;
       }
+      after_cr_ = c == '\r';
       if (text[pos - 1] == '\n')
         next_at = {next_at.line + 1, 1};
       else
@@ -118,19 +123,28 @@ class Converter {
   }
 
   PlacedText placed;
-  Tallies<Replacement> replaced;
+  Tallies<Replacement> replaced, substituted, unseen;
   TextPosition next_at{1, 1};  // of the next character
 
  private:
   void put_raw(std::uint8_t b) {
-    if (b == image::text_end_show || b == image::text_end_print)
+    if (b == image::text_end_show || b == image::text_end_print) {
       refuse(b);
-    else
-      put_byte(b);
+      return;
+    }
+    if (b < 0x20 && b != '\r' && !shapes_text(b))
+      unseen.count(b, next_at).by = static_cast<char>(b);
+    put_byte(b);
   }
 
   void put(char32_t c) {
     if (const auto b = text_byte(c)) {
+      put_byte(*b);
+      return;
+    }
+    if (const auto b = pictured_byte(c);
+        b && *b != image::text_end_show && *b != image::text_end_print) {
+      unseen.count(c, next_at).by = static_cast<char>(*b);
       put_byte(*b);
       return;
     }
@@ -140,12 +154,15 @@ class Converter {
       return;
     }
     const std::string& nearest = transliterator().nearest(c);
-    if (!options_.transliterate || nearest.empty()) {
+    if (options_.transliterate && !nearest.empty()) {
+      replaced.count(c, next_at).by = nearest;
+      for (const char b : nearest) put_byte(static_cast<std::uint8_t>(b));
+    } else if (options_.substitute) {
+      substituted.count(c, next_at).by = static_cast<char>(*options_.substitute);
+      put_byte(*options_.substitute);
+    } else {
       refuse(c).nearest = nearest;
-      return;
     }
-    replaced.count(c, next_at).by = nearest;
-    for (const char b : nearest) put_byte(static_cast<std::uint8_t>(b));
   }
 
   Unconvertible& refuse(char32_t c) {
@@ -154,10 +171,10 @@ class Converter {
     return u;
   }
 
+  // A LF gets a CR unless one came right before it in the text: a CR that
+  // stands for a control picture is a lone one.
   void put_byte(std::uint8_t b) {
-    if (b == '\n' && !options_.keep_line_ends &&
-        (placed.bytes.empty() || placed.bytes.back() != '\r'))
-      placed.put('\r', next_at);
+    if (b == '\n' && !options_.keep_line_ends && !after_cr_) placed.put('\r', next_at);
     placed.put(static_cast<char>(b), next_at);
   }
 
@@ -169,9 +186,24 @@ class Converter {
   const TextOptions& options_;
   Tallies<Unconvertible> refused_;
   std::optional<Transliterator> transliterator_;
+  bool after_cr_ = false;  // the character before is a CR
 };
 
 }  // namespace
+
+std::uint8_t substitute_byte(std::string_view character) {
+  if (character.empty()) return default_substitute;
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(character.data()), character.size());
+  const utf8::Decoded d = utf8::decode(bytes, 0);
+  const auto b =
+      d.fault == utf8::Fault::none && d.size == bytes.size() ? text_byte(d.c) : std::nullopt;
+  if (!b || *b < 0x20)
+    throw MakeError(
+        "--substitute takes one character that code page 437 has and the screen "
+        "shows, not '" +
+        visible_text(character) + "'");
+  return *b;
+}
 
 UnconvertibleText::UnconvertibleText(std::vector<Unconvertible> characters)
     : MakeError(std::to_string(characters.size()) +
@@ -209,6 +241,8 @@ CopyText copy_text(std::span<const std::uint8_t> text, const TextOptions& option
   if (options.encoding == TextEncoding::cp437) out.encoding_doubt = cp437_doubt(text);
   out.long_lines = long_lines(placed);
   out.replaced = converter.replaced.take();
+  out.substituted = converter.substituted.take();
+  out.unseen = converter.unseen.take();
   if (placed.bytes.size() > room) out.overflow = placed.from[room];
   out.bytes = std::move(placed.bytes);
   return out;

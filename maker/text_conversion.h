@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "maker/copy_options.h"
@@ -46,8 +47,12 @@ struct CopyText {
   std::string bytes;
   // Where the first character lies whose bytes go beyond `room`, if any.
   std::optional<TextPosition> overflow;
-  std::vector<Replacement> replaced;  // by transliteration, in order of first occurrence
-  std::vector<LongLine> long_lines;   // wider than the screen once converted
+  std::vector<Replacement> replaced;     // by transliteration, in order of first occurrence
+  std::vector<Replacement> substituted;  // by TextOptions::substitute
+  // Control bytes that the screen does not show: taken as they are from code
+  // page 437, or read from their control pictures.
+  std::vector<Replacement> unseen;
+  std::vector<LongLine> long_lines;  // wider than the screen once converted
   // Why a text given as code page 437 is probably not (see cp437_doubt).
   std::string encoding_doubt;
   // A last line without a line end after 23 or more lines, kept so by
@@ -61,9 +66,14 @@ struct CopyText {
 // last line gets a CR LF unless `keep_line_ends`. Throws MakeError at the
 // first invalid UTF-8 sequence, and UnconvertibleText when characters have
 // no place in a copy (no code page 437 form, or no transliteration when
-// asked for one; control characters that the screen does not show; NUL and
-// BEL, which end the text in the program).
+// asked for one and no substitute; control characters that the screen does
+// not show; NUL and BEL, which end the text in the program). The control
+// pictures of bytes other than TAB, LF and FF are read as those bytes.
 CopyText copy_text(std::span<const std::uint8_t> text, const TextOptions& options,
                    std::size_t room);
+
+// The byte that `character` (UTF-8; empty for the default '?') stands for
+// in --substitute: one that the screen shows. Throws MakeError.
+std::uint8_t substitute_byte(std::string_view character);
 
 }  // namespace mirald::maker

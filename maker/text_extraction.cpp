@@ -1,5 +1,6 @@
 #include "maker/text_extraction.h"
 
+#include "maker/control_pictures.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 
@@ -15,10 +16,13 @@ std::string utf8_text(std::span<const std::uint8_t> cp437_text, bool keep_line_e
   out.reserve(cp437_text.size() + cp437_text.size() / 4);
   for (std::size_t i = 0; i < cp437_text.size(); ++i) {
     const std::uint8_t b = cp437_text[i];
-    if (b == '\r' && !keep_line_ends && i + 1 < cp437_text.size() && cp437_text[i + 1] == '\n')
-      continue;
-    if (b == '\t' || b == '\n' || b == '\r' || b == '\f')
+    const bool line_end = b == '\r' && i + 1 < cp437_text.size() && cp437_text[i + 1] == '\n';
+    if (shapes_text(b) || (line_end && keep_line_ends))
       out += static_cast<char>(b);
+    else if (line_end)
+      continue;
+    else if (b < 0x20)
+      utf8::append(out, control_picture(b));
     else
       utf8::append(out, cp437::glyph(b));
   }

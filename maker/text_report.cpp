@@ -1,6 +1,7 @@
 #include "maker/text_report.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "program/core/image_layout.h"
@@ -64,6 +65,40 @@ std::string reason(const Unconvertible& u) {
   return "no code page 437 form; --transliterate gives " + shown_cp437(u.nearest);
 }
 
+std::string of_them(std::size_t n, std::size_t all) {
+  return n == all ? (all == 1 ? "it" : "them") : std::to_string(n) + " of them";
+}
+
+// Which options would take the refused characters, and what is left.
+std::string remedy(const std::vector<Unconvertible>& all) {
+  std::size_t near = 0, formless = 0;
+  for (const Unconvertible& u : all) {
+    if (!u.nearest.empty())
+      ++near;
+    else if (u.why == Unconvertible::Why::no_form)
+      ++formless;
+  }
+  if (near == all.size())
+    return all.size() == 1 ? "--transliterate would replace it with its nearest form"
+                           : "--transliterate would replace them all with their nearest forms";
+  std::vector<std::string> parts;
+  if (near > 0) parts.push_back("--transliterate would replace " + of_them(near, all.size()));
+  if (formless > 0)
+    parts.push_back("--substitute would put '" + std::string(1, default_substitute) +
+                    "' in place of " +
+                    (near == 0       ? of_them(formless, all.size())
+                     : formless == 1 ? "the one with no near form"
+                                     : "the " + std::to_string(formless) + " with no near form"));
+  if (near + formless == 0)
+    parts.push_back("no option takes " + of_them(all.size(), all.size()) + ": the text must lose " +
+                    of_them(all.size(), all.size()));
+  else if (near + formless < all.size())
+    parts.push_back("the text must lose the others");
+  std::string out;
+  for (const std::string& part : parts) out += (out.empty() ? "" : "; ") + part;
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> refusal_report(const UnconvertibleText& refused, std::string_view name,
@@ -75,35 +110,59 @@ std::vector<std::string> refusal_report(const UnconvertibleText& refused, std::s
   for (const Unconvertible& u : all)
     lines.push_back("  " + place(name, u.first) + ": " + described(u.c, known) + ", " +
                     times(u.count) + ": " + reason(u));
-  const auto nearest = static_cast<std::size_t>(
-      std::ranges::count_if(all, [](const Unconvertible& u) { return !u.nearest.empty(); }));
-  if (nearest == all.size())
-    lines.push_back(all.size() == 1 ? "--transliterate would replace it with its nearest form"
-                                    : "--transliterate would replace them all with their "
-                                      "nearest forms");
-  else if (nearest > 0)
-    lines.push_back("--transliterate would replace " + std::to_string(nearest) + " of them; " +
-                    "the text must lose the others");
-  else
-    lines.push_back("no option takes " + std::string(all.size() == 1 ? "it" : "them") +
-                    ": the text must lose " + (all.size() == 1 ? "it" : "them"));
+  lines.push_back(remedy(all));
   return lines;
 }
+
+namespace {
+
+// A heading with the total, then one line for each character: what it
+// became, how often, where first.
+std::vector<std::string> tally_report(const std::vector<Replacement>& tallies,
+                                      std::string_view name, const std::filesystem::path& names,
+                                      const std::string& heading,
+                                      std::string (*became)(const std::string&)) {
+  if (tallies.empty()) return {};
+  const auto known = names_of(tallies, names);
+  std::size_t total = 0;
+  for (const Replacement& r : tallies) total += r.count;
+  std::vector<std::string> lines = {std::string(name) + ": " + std::to_string(total) +
+                                    (total == 1 ? " character " : " characters ") + heading + ":"};
+  for (const Replacement& r : tallies)
+    lines.push_back("  " + place(name, r.first) + ": " + described(r.c, known) + became(r.by) +
+                    ", " + times(r.count));
+  return lines;
+}
+
+std::string arrow(const std::string& by) { return " -> " + shown_cp437(by); }
+
+std::string as_byte(const std::string& by) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, " -> byte %02Xh", static_cast<unsigned char>(by.at(0)));
+  return buf;
+}
+
+}  // namespace
 
 std::vector<std::string> replacement_report(const std::vector<Replacement>& replaced,
                                             std::string_view name,
                                             const std::filesystem::path& names) {
-  if (replaced.empty()) return {};
-  const auto known = names_of(replaced, names);
-  std::size_t total = 0;
-  for (const Replacement& r : replaced) total += r.count;
-  std::vector<std::string> lines = {std::string(name) + ": " + std::to_string(total) +
-                                    (total == 1 ? " character" : " characters") +
-                                    " replaced by the nearest code page 437 form:"};
-  for (const Replacement& r : replaced)
-    lines.push_back("  " + place(name, r.first) + ": " + described(r.c, known) + " -> " +
-                    shown_cp437(r.by) + ", " + times(r.count));
-  return lines;
+  return tally_report(replaced, name, names, "replaced by the nearest code page 437 form", arrow);
+}
+
+std::vector<std::string> substitution_report(const std::vector<Replacement>& substituted,
+                                             std::string_view name,
+                                             const std::filesystem::path& names) {
+  if (substituted.empty()) return {};
+  return tally_report(substituted, name, names,
+                      "with no code page 437 form replaced by " + shown_cp437(substituted[0].by),
+                      [](const std::string&) { return std::string(); });
+}
+
+std::vector<std::string> unseen_report(const std::vector<Replacement>& unseen,
+                                       std::string_view name, const std::filesystem::path& names) {
+  return tally_report(unseen, name, names,
+                      "taken as control bytes, which the screen shows nothing for", as_byte);
 }
 
 std::vector<std::string> long_line_report(const std::vector<LongLine>& lines,

@@ -28,6 +28,17 @@ std::vector<std::string> replacement_report(const std::vector<Replacement>& repl
                                             std::string_view name,
                                             const std::filesystem::path& names = unicode_data);
 
+// What --substitute replaced, how often and where first.
+std::vector<std::string> substitution_report(const std::vector<Replacement>& substituted,
+                                             std::string_view name,
+                                             const std::filesystem::path& names = unicode_data);
+
+// The control bytes that the text holds (from code page 437 as they are, or
+// from their control pictures), which the screen does not show.
+std::vector<std::string> unseen_report(const std::vector<Replacement>& unseen,
+                                       std::string_view name,
+                                       const std::filesystem::path& names = unicode_data);
+
 // The first few lines wider than the screen, then how many more there are.
 std::vector<std::string> long_line_report(const std::vector<LongLine>& lines,
                                           std::string_view name);

@@ -223,6 +223,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "x",
                 {"--from", "klingon"},
                 "mirald make: iconv knows no encoding named 'klingon'"},
+        Refusal{"SubstituteNotInCodePage437",
+                "x",
+                {"--substitute=\xE2\x82\xAC"},
+                "mirald make: --substitute takes one character that code page 437 has and the "
+                "screen shows, not '\xE2\x82\xAC'\n"},
+        Refusal{"SubstituteTwoCharacters",
+                "x",
+                {"--substitute=ab"},
+                "mirald make: --substitute takes one character"},
+        Refusal{"SubstituteAControl", "x", {"--substitute=\t"}, "mirald make: --substitute takes"},
+        Refusal{"SubstituteAControlPicture",
+                "x",
+                {"--substitute=\xE2\x90\x81"},
+                "mirald make: --substitute takes"},
         Refusal{"TabStopsZero", "x", {"--expand-tabs=0"}, "mirald make: tab stops '0'"},
         Refusal{"TabStopsWord", "x", {"--expand-tabs=wide"}, "mirald make: tab stops 'wide'"},
         Refusal{"TextNameIsTheCopys",
@@ -373,6 +387,55 @@ TEST_F(Commands, MakeWrapsAManualPageAsItsAuthorLaidItOut) {
             "by default).\r\n        -a\r\n");
 }
 
+// A character with no code page 437 form, and none near it, stops a text
+// unless --substitute puts a character in its place.
+TEST_F(Commands, MakeSubstitutesWhatHasNoFormAndSaysWhatAndWhere) {
+  write_file(dir / "t.txt", "\xE2\x8E\xAA a \xE2\x80\x99\n\xE2\x8E\xAA\xE4\xB8\x80\n");
+  const std::string t = path("t.txt");
+  const Outcome refused = make({t, "-o", path("A.COM"), "--transliterate"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(refused.err.ends_with("\nmirald make: --substitute would put '?' in place of them\n"))
+      << refused.err;
+
+  struct Case {
+    std::vector<std::string> options;
+    std::string text;
+    std::string said;
+  };
+  for (const Case& c :
+       {Case{{"--transliterate", "--substitute"},
+             "? a '\r\n??\r\n",
+             "mirald make: " + t +
+                 ": 1 character replaced by the nearest code page 437 form:\n"
+                 "  " +
+                 t + ":1:5: U+2019 '\xE2\x80\x99' -> \"'\", 1 time\n" + "mirald make: " + t +
+                 ": 3 characters with no code page 437 form replaced by '?':\n"
+                 "  " +
+                 t + ":1:1: U+23AA '\xE2\x8E\xAA', 2 times\n  " + t +
+                 ":2:2: U+4E00 '\xE4\xB8\x80', 1 time\n"},
+        Case{{"--substitute=\xE2\x96\xA0"},
+             "\xFE a \xFE\r\n\xFE\xFE\r\n",
+             "mirald make: " + t +
+                 ": 4 characters with no code page 437 form replaced by "
+                 "'\xE2\x96\xA0':\n  " +
+                 t + ":1:1: U+23AA '\xE2\x8E\xAA', 2 times\n  " + t +
+                 ":1:5: U+2019 '\xE2\x80\x99', 1 time\n  " + t +
+                 ":2:2: U+4E00 '\xE4\xB8\x80', 1 time\n"}}) {
+    std::vector<std::string> args = {t, "-o", path("A.COM")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Outcome made = make(args);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(text_of(file_bytes(dir / "A.COM")), c.text);
+    // Names are left out where the system has no Unicode data.
+    std::string err = made.err;
+    for (const char* name : {" MIDDLE CURLY BRACKET SECTION", " RIGHT SINGLE QUOTATION MARK",
+                             " CJK UNIFIED IDEOGRAPH-4E00"})
+      for (auto at = err.find(name); at != std::string::npos; at = err.find(name))
+        err.erase(at, std::string_view(name).size());
+    EXPECT_EQ(err, c.said);
+  }
+}
+
 TEST_F(Commands, MakeWarnsOfALastLineThatTheProgramWouldHide) {
   std::string text;
   for (int i = 0; i < 30; ++i) text += "ligne\n";
@@ -406,6 +469,46 @@ TEST_F(Commands, TextGivesTheCopysTextBackAsUtf8) {
   EXPECT_EQ(written.status, 0) << written.err;
   EXPECT_EQ(written.out, "");
   EXPECT_EQ(file_bytes(dir / "back.txt"), file_bytes(dir / "t.txt"));
+}
+
+// Every byte that a copy's text may hold, controls included: a copy made
+// from code page 437 gives its text, and that text makes a copy with the
+// same text bytes.
+TEST_F(Commands, TextAndMakeGiveBackEveryByteOfACopysText) {
+  struct Way {
+    const char* name;
+    std::string line_end;           // between the bytes, and after the last
+    std::vector<std::string> kept;  // --keep-line-ends, on both sides
+  };
+  for (const Way& way : {Way{"CrLf", "\r\n", {}}, Way{"BareLf", "\n", {"--keep-line-ends"}},
+                         Way{"LoneCr", "\r", {"--keep-line-ends"}}}) {
+    std::string stored;
+    // A LF before the CR LF would be a bare one, which only --keep-line-ends keeps.
+    for (unsigned b = 1; b <= 0xFF; ++b)
+      if (b != 0x07 && (b != '\n' || !way.kept.empty()))
+        stored += std::string(1, static_cast<char>(b)) + way.line_end;
+    write_file(dir / "all.txt", stored);
+    std::vector<std::string> first = {path("all.txt"), "-o", path("A.COM"), "--cp437"};
+    first.insert(first.end(), way.kept.begin(), way.kept.end());
+    ASSERT_EQ(make(first).status, 0) << way.name;
+    ASSERT_EQ(text_of(file_bytes(dir / "A.COM")), stored) << way.name;
+
+    std::vector<std::string> back = {path("A.COM"), "-o", path("T.TXT")};
+    back.insert(back.end(), way.kept.begin(), way.kept.end());
+    ASSERT_EQ(run_text(back).status, 0) << way.name;
+    std::vector<std::string> again = {path("T.TXT"), "-o", path("B.COM")};
+    again.insert(again.end(), way.kept.begin(), way.kept.end());
+    const Outcome remade = make(again);
+    ASSERT_EQ(remade.status, 0) << way.name << remade.err;
+    EXPECT_EQ(text_of(file_bytes(dir / "B.COM")), stored) << way.name;
+    EXPECT_NE(remade.err.find("characters taken as control bytes, which the screen shows "
+                              "nothing for:\n  " +
+                              path("T.TXT") +
+                              ":1:1: U+2401 '\xE2\x90\x81' -> byte "
+                              "01h, 1 time\n"),
+              std::string::npos)
+        << way.name << remade.err;
+  }
 }
 
 TEST_F(Commands, TextGivesBadCopiesTheMessagesOfInfo) {

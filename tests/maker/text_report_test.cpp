@@ -55,7 +55,14 @@ TEST_F(Report, NamesEachCharacterItsCountPlaceAndTheOptionThatTakesIt) {
                 "  t.txt:2:5: U+001B ESCAPE, 1 time: a control character that the screen does not "
                 "show",
                 "  t.txt:3:1: U+4E00 '一', 1 time: no code page 437 form, and none near it",
-                "--transliterate would replace 1 of them; the text must lose the others"}));
+                "--transliterate would replace 1 of them; --substitute would put '?' in place "
+                "of the one with no near form; the text must lose the others"}));
+  const UnconvertibleText formless({refused(0x23AA, 3, {1, 1}, Why::no_form)});
+  EXPECT_EQ(refusal_report(formless, "t.txt", names).back(),
+            "--substitute would put '?' in place of it");
+  const UnconvertibleText control({refused(0x1B, 1, {1, 1}, Why::control)});
+  EXPECT_EQ(refusal_report(control, "t.txt", names).back(),
+            "no option takes it: the text must lose it");
 }
 
 TEST_F(Report, LeavesNamesOutWhenTheSystemHasNoUnicodeData) {
@@ -85,6 +92,33 @@ TEST_F(Report, TellsWhatTransliterationReplaced) {
                 "  t.txt:2:7: U+2019 '’' RIGHT SINGLE QUOTATION MARK -> \"'\", 3 times",
                 "  t.txt:4:1: U+2026 '…' -> '...', 1 time"}));
   EXPECT_TRUE(replacement_report({}, "t.txt", names).empty());
+}
+
+TEST_F(Report, TellsWhatWasSubstitutedAndWhichControlBytesTheScreenDoesNotShow) {
+  Replacement bar{};
+  bar.c = 0x23AA;
+  bar.count = 4;
+  bar.first = {3, 9};
+  bar.by = "?";
+  Replacement han = bar;
+  han.c = 0x4E00;
+  han.count = 1;
+  han.first = {5, 1};
+  EXPECT_EQ(substitution_report({bar, han}, "t.txt", names),
+            (std::vector<std::string>{
+                "t.txt: 5 characters with no code page 437 form replaced by '?':",
+                "  t.txt:3:9: U+23AA '⎪', 4 times", "  t.txt:5:1: U+4E00 '一', 1 time"}));
+  Replacement picture{};
+  picture.c = 0x241B;
+  picture.count = 1;
+  picture.first = {1, 2};
+  picture.by = "\x1B";
+  EXPECT_EQ(unseen_report({picture}, "t.txt", names),
+            (std::vector<std::string>{
+                "t.txt: 1 character taken as control bytes, which the screen shows nothing for:",
+                "  t.txt:1:2: U+241B '␛' -> byte 1Bh, 1 time"}));
+  EXPECT_TRUE(substitution_report({}, "t.txt", names).empty());
+  EXPECT_TRUE(unseen_report({}, "t.txt", names).empty());
 }
 
 TEST(LongLineReport, NamesTheFirstFewThenCountsTheRest) {

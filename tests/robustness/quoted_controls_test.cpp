@@ -57,5 +57,34 @@ TEST(ShotRefusal, ShowsAFileNamesEscapeByCodePoint) {
   EXPECT_THAT(result.output, Not(HasSubstr("\x1b"))) << result.output;
 }
 
+// What `mirald text` writes into a terminal, up to its end.
+std::pair<int, std::string> text_in_terminal(std::vector<std::string> args) {
+  args.insert(args.begin(), {MIRALD_BINARY, "text"});
+  ChildProcess child = ChildProcess::in_terminal({args});
+  std::string out;
+  while (const auto burst = child.read_burst(milliseconds(200), milliseconds(5000)))
+    out += burst->bytes;
+  return {child.wait_for(milliseconds(5000)).value_or(-1), out};
+}
+
+// A hostile copy's text: a screen clear, a title change, a carriage return
+// that would write over the line.
+TEST(TextInATerminal, WritesAHostileCopysControlBytesAsTheirPictures) {
+  TempDir dir;
+  const auto text = dir.write("H.TXT", "safe\x1b[2J\x1b]0;owned\x1b\\ text\rrm -rf\r\n");
+  const std::string copy = (dir / "H.COM").string();
+  ASSERT_EQ(run_process({MIRALD_BINARY, "make", "--cp437", text.string(), "-o", copy}).status, 0);
+  const auto [status, out] = text_in_terminal({copy});
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_THAT(out, HasSubstr("safe\xE2\x90\x9B[2J\xE2\x90\x9B]0;owned\xE2\x90\x9B\\ "
+                             "text\xE2\x90\x8Drm -rf"));
+  EXPECT_THAT(out, Not(HasSubstr("\x1b")));
+
+  const auto [raw_status, raw] = text_in_terminal({copy, "--cp437"});
+  EXPECT_EQ(raw_status, 2) << raw;
+  EXPECT_THAT(raw, HasSubstr("give -o FILE"));
+  EXPECT_THAT(raw, Not(HasSubstr("\x1b")));
+}
+
 }  // namespace
 }  // namespace mirald::test
