@@ -7,8 +7,8 @@
 namespace mirald::child {
 namespace {
 
-enum class Section : std::uint8_t { keyboard = 1, mouse, printer, video, missing };
-constexpr int sections = 5;
+enum class Section : std::uint8_t { keyboard = 1, mouse, printer, video, missing, disk };
+constexpr int sections = 6;
 
 void save(const std::vector<ServiceFunction>& missing, WireOut& out) {
   out.put(missing.size(), 1);
@@ -27,14 +27,42 @@ void load(std::vector<ServiceFunction>& missing, WireIn& in) {
   }
 }
 
+// A file name the disk notes carry: an 8.3 name, or one with a backup's
+// number after it.
+constexpr std::size_t max_note_name = 64;
+
+void save(const DiskNotes& notes, WireOut& out) {
+  out.put(notes.refused.size(), 1);
+  for (const std::string& name : notes.refused) out.put(name);
+  out.put(notes.more_refused, 4);
+  out.put(notes.backups.size(), 1);
+  for (const DiskNotes::Backup& backup : notes.backups) {
+    out.put(backup.file);
+    out.put(backup.kept);
+  }
+}
+
+void load(DiskNotes& notes, WireIn& in) {
+  notes = {};
+  const std::uint64_t refused = in.get(1, 0, DiskNotes::max_refused);
+  for (std::uint64_t i = 0; i < refused; ++i)
+    notes.refused.emplace_back(in.get_string(max_note_name));
+  notes.more_refused = static_cast<std::uint32_t>(in.get(4));
+  const std::uint64_t backups = in.get(1, 0, DiskNotes::max_refused);
+  for (std::uint64_t i = 0; i < backups; ++i) {
+    std::string file(in.get_string(max_note_name));
+    notes.backups.push_back({std::move(file), std::string(in.get_string(max_note_name))});
+  }
+}
+
 template <typename Device>
 void put_section(WireOut& out, Section section, const Device* device) {
   if (!device) return;
   WireOut body;
-  if constexpr (std::is_same_v<Device, std::vector<ServiceFunction>>)
-    save(*device, body);
-  else
+  if constexpr (requires { device->save(body); })
     device->save(body);
+  else
+    save(*device, body);
   out.put(static_cast<std::uint8_t>(section), 1);
   out.put({reinterpret_cast<const char*>(body.bytes().data()), body.bytes().size()});
 }
@@ -45,16 +73,17 @@ void put_devices(WireOut& out, const Devices& devices) {
   put_section(out, Section::printer, devices.printer);
   put_section(out, Section::video, devices.video);
   put_section(out, Section::missing, devices.missing);
+  put_section(out, Section::disk, devices.disk);
 }
 
 template <typename Device>
 void load_section(std::string_view body, Device* device) {
   if (!device) throw WireError("a section that this message does not carry");
   WireIn in({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
-  if constexpr (std::is_same_v<Device, std::vector<ServiceFunction>>)
-    load(*device, in);
-  else
+  if constexpr (requires { device->load(in); })
     device->load(in);
+  else
+    load(*device, in);
   in.end();
 }
 
@@ -83,6 +112,9 @@ void get_devices(WireIn& in, const Devices& devices) {
       case Section::missing:
         load_section(body, devices.missing);
         break;
+      case Section::disk:
+        load_section(body, devices.disk);
+        break;
     }
   }
   const bool given[sections + 1] = {false,
@@ -90,7 +122,8 @@ void get_devices(WireIn& in, const Devices& devices) {
                                     devices.mouse != nullptr,
                                     devices.printer != nullptr,
                                     devices.video != nullptr,
-                                    devices.missing != nullptr};
+                                    devices.missing != nullptr,
+                                    devices.disk != nullptr};
   if (!std::equal(std::begin(seen), std::end(seen), std::begin(given)))
     throw WireError("a section missing");
 }

@@ -50,6 +50,7 @@ struct Devices {
   Printer* printer = nullptr;
   Video* video = nullptr;
   std::vector<ServiceFunction>* missing = nullptr;
+  DiskNotes* disk = nullptr;  // what the DOS files refused and kept aside
 };
 
 struct Ready {
@@ -71,7 +72,7 @@ struct Printed {
   std::string bytes;
 };
 
-// With every device and the missing functions.
+// With every device, the missing functions and the disk notes.
 struct Done {
   Stop stop = Stop::crashed;
   bool ended = false;

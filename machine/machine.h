@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/dos/file_rule.h"
 #include "machine/keyboard.h"
 #include "machine/mouse.h"
 #include "machine/printer.h"
@@ -51,6 +52,10 @@ class Machine {
   // does not provide, each once, in the order of their first calls; at most
   // max_missing_services of them.
   virtual const std::vector<ServiceFunction>& missing_services() const = 0;
+
+  // The names the program was refused and the files kept aside before a
+  // create cut them, so far.
+  virtual const DiskNotes& disk_notes() const = 0;
 };
 
 }  // namespace mirald

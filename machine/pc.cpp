@@ -104,6 +104,9 @@ struct Pc::Impl {
 
 Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts) : options(std::move(opts)) {
   services.dos.files.disk_space(options.disk_space);
+  services.dos.files.set_rule(options.any_file_name
+                                  ? FileRule::every_name()
+                                  : FileRule::of_copy(image, options.program_file));
   if (image.size() > max_image) {
     throw std::invalid_argument(
         "the program does not fit in a COM segment: " + std::to_string(image.size()) +
@@ -431,6 +434,7 @@ Keyboard& Pc::keyboard() { return impl_->services.keyboard; }
 Mouse& Pc::mouse() { return impl_->services.mouse; }
 Printer& Pc::printer() { return impl_->services.printer; }
 DosFiles& Pc::files() { return impl_->services.dos.files; }
+const DiskNotes& Pc::disk_notes() const { return impl_->services.dos.files.notes(); }
 const Video& Pc::video() const { return impl_->services.video; }
 
 std::span<std::uint8_t> Pc::segment_memory() {

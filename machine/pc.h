@@ -32,6 +32,11 @@ struct PcOptions {
   bool read_only = false;           // the directory as a write-protected disk
   // What the files of that directory may grow by, as the disk's free space.
   std::uintmax_t disk_space = default_disk_space;
+  // The file being run: the only one the copy's program name opens. The
+  // copy's text name is the only other it reaches (machine/dos/file_rule.h).
+  std::filesystem::path program_file = {};
+  // Every plain name of the directory, for the emulated PC's own tests.
+  bool any_file_name = false;
   std::uint8_t screen_attr = 0x07;  // attribute of the blank screen at start
   bool count_instructions = false;  // exact count over the program's range
   // Every service garbles the registers and flags that its published
@@ -87,6 +92,7 @@ class Pc : public Machine {
   std::uint64_t repetitions() const;
 
   const std::vector<ServiceFunction>& missing_services() const override;
+  const DiskNotes& disk_notes() const override;
 
  private:
   struct Impl;

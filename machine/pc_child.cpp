@@ -81,7 +81,9 @@ std::chrono::seconds cpu_allowance(Clock::duration max_time) {
 
   const child::Devices input{&pc->keyboard(), &pc->mouse(), &pc->printer()};
   std::vector<ServiceFunction> missing;
-  const child::Devices state{&pc->keyboard(), &pc->mouse(), &pc->printer(), &pc->video(), &missing};
+  DiskNotes notes;
+  const child::Devices state{&pc->keyboard(), &pc->mouse(), &pc->printer(),
+                             &pc->video(),    &missing,     &notes};
   std::vector<std::uint8_t> request;
   while (receive_message(channel_fd, request)) {
     try {
@@ -92,6 +94,7 @@ std::chrono::seconds cpu_allowance(Clock::duration max_time) {
         if (!send_message(channel_fd, child::encode(child::Printed{std::move(rest)}))) ::_exit(0);
       }
       missing = pc->missing_services();
+      notes = pc->disk_notes();
       if (!send_message(channel_fd,
                         child::encode(child::Done{stop, pc->ended(), pc->crash_message()}, state)))
         ::_exit(0);
@@ -239,8 +242,8 @@ Stop PcChild::run(std::uint64_t max_blocks, std::chrono::steady_clock::duration 
   std::vector<std::uint8_t> message;
   if (!receive(message, patience)) return Stop::crashed;
   try {
-    const child::Done done =
-        child::decode_done(message, {&keyboard_, &mouse_, &printer_, &video_, &missing_});
+    const child::Done done = child::decode_done(
+        message, {&keyboard_, &mouse_, &printer_, &video_, &missing_, &disk_notes_});
     ended_ = done.ended;
     crash_message_ = done.crash_message;
     return done.stop;
@@ -339,6 +342,8 @@ Mouse& PcChild::mouse() { return mouse_; }
 Printer& PcChild::printer() { return printer_; }
 
 const std::vector<ServiceFunction>& PcChild::missing_services() const { return missing_; }
+
+const DiskNotes& PcChild::disk_notes() const { return disk_notes_; }
 
 const std::string& PcChild::confinement() const { return confinement_; }
 

@@ -42,6 +42,7 @@ class PcChild : public Machine {
   Mouse& mouse() override;
   Printer& printer() override;
   const std::vector<ServiceFunction>& missing_services() const override;
+  const DiskNotes& disk_notes() const override;
 
   // The confinement layers in force in the child, as confine_child says.
   const std::string& confinement() const;
@@ -56,6 +57,7 @@ class PcChild : public Machine {
   Mouse mouse_;
   Printer printer_;
   std::vector<ServiceFunction> missing_;
+  DiskNotes disk_notes_;
   pid_t pid_ = -1;
   int channel_ = -1;
   int child_stderr_ = -1;

@@ -53,9 +53,37 @@ bool held_open(const std::map<std::uint16_t, int>& handles, const struct stat& f
   });
 }
 
-std::uintmax_t size_of(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
+// What a file takes on the disk: its size in whole blocks, or the blocks
+// the host gave it when they are more, and one block for its entry, so
+// that neither many small files nor sparse ones escape the bound.
+std::uintmax_t footprint(const struct stat& st) {
+  constexpr std::uintmax_t block = DosFiles::block;
+  const auto size = static_cast<std::uintmax_t>(st.st_size);
+  const std::uintmax_t by_size = (size + block - 1) / block * block;
+  return std::max(by_size, static_cast<std::uintmax_t>(st.st_blocks) * 512) + block;
+}
+
+struct stat stat_of(int fd) {
+  struct stat st {};
+  ::fstat(fd, &st);
+  return st;
+}
+
+// The farthest a file that takes `taken` may end when `free` more is left.
+std::uintmax_t farthest_end(std::uintmax_t taken, std::uintmax_t free) {
+  constexpr std::uintmax_t block = DosFiles::block;
+  const std::uintmax_t room = taken + free;
+  return room < block ? 0 : (room - block) / block * block;
+}
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 }  // namespace
@@ -80,6 +108,106 @@ void DosFiles::fail_creates(bool on) { fail_creates_ = on; }
 void DosFiles::fail_writes(bool on) { fail_writes_ = on; }
 
 void DosFiles::disk_space(std::uintmax_t bytes) { free_ = bytes; }
+
+void DosFiles::set_rule(FileRule rule) { rule_ = std::move(rule); }
+
+const DiskNotes& DosFiles::notes() const { return notes_; }
+
+bool DosFiles::made_here(const struct stat& st) const {
+  return std::find(made_.begin(), made_.end(), std::pair{st.st_dev, st.st_ino}) != made_.end();
+}
+
+bool DosFiles::is_program_file(const struct stat& st) const {
+  return rule_.program_file == std::pair{st.st_dev, st.st_ino};
+}
+
+std::uint16_t DosFiles::refusal(const std::string& name, Use use,
+                                const std::optional<std::string>& found) {
+  if (rule_.any_name) return 0;
+  struct stat st {};
+  const bool exists = found && ::fstatat(dir_fd_, found->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  // Where the answer would be the same without the rule (no such file, a
+  // read-only one), the call goes on and nothing is noted.
+  std::uint16_t error = 0;
+  if (!rule_.text_name.empty() && same_name(name, rule_.text_name)) {
+    // Probed, created (a file there before is kept aside first), and
+    // written over or deleted only once this run made it.
+    if ((use == Use::write || use == Use::remove) && exists && !made_here(st) && !read_only(st))
+      error = dos_error::access_denied;
+  } else if (!rule_.program_name.empty() && same_name(name, rule_.program_name)) {
+    // The copy's own file, and no other of that name: never made or deleted.
+    if (use == Use::create || (use == Use::remove && exists))
+      error = dos_error::access_denied;
+    else if (exists && !is_program_file(st))
+      error = dos_error::file_not_found;
+  } else {
+    error = use == Use::create ? dos_error::access_denied : dos_error::file_not_found;
+  }
+  if (error == 0) return 0;
+  auto& refused = notes_.refused;
+  if (std::none_of(refused.begin(), refused.end(),
+                   [&](const std::string& r) { return same_name(r, name); })) {
+    if (refused.size() < DiskNotes::max_refused)
+      refused.push_back(name);
+    else
+      ++notes_.more_refused;
+  }
+  return error;
+}
+
+bool DosFiles::keep_aside(int fd, const struct stat& st, const std::string& name) {
+  // As cp --backup=numbered names them: one past the highest number there.
+  // No 8.3 name has the form, so no program reaches the copy.
+  unsigned last = 0;
+  const std::string prefix = name + ".~";
+  if (const int list_fd = ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      list_fd >= 0) {
+    if (DIR* listing = ::fdopendir(list_fd)) {
+      while (const dirent* entry = ::readdir(listing)) {
+        const std::string candidate = entry->d_name;
+        if (candidate.size() <= prefix.size() + 1 || !candidate.starts_with(prefix) ||
+            !candidate.ends_with('~'))
+          continue;
+        const std::string number =
+            candidate.substr(prefix.size(), candidate.size() - prefix.size() - 1);
+        if (number.empty() || number.size() > 9 ||
+            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+          continue;
+        last = std::max(last, static_cast<unsigned>(std::stoul(number)));
+      }
+      ::closedir(listing);
+    } else {
+      ::close(list_fd);
+    }
+  }
+  const std::string kept = prefix + std::to_string(last + 1) + "~";
+  if (footprint(st) > free_ || notes_.backups.size() >= DiskNotes::max_refused) return false;
+  const int out = ::openat(dir_fd_, kept.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0666);
+  if (out < 0) return false;
+  std::vector<std::uint8_t> buffer(65536);
+  bool whole = ::lseek(fd, 0, SEEK_SET) == 0;
+  for (;;) {
+    if (!whole) break;
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      whole = n == 0;
+      break;
+    }
+    whole = write_all(out, std::span(buffer).first(static_cast<std::size_t>(n)));
+  }
+  whole = ::fsync(out) == 0 && whole;
+  const struct stat copy = stat_of(out);
+  ::close(out);
+  if (!whole || copy.st_size != st.st_size) {
+    ::unlinkat(dir_fd_, kept.c_str(), 0);
+    return false;
+  }
+  account(0, footprint(copy));
+  notes_.backups.push_back({name, kept});
+  return ::lseek(fd, 0, SEEK_SET) == 0;
+}
 
 std::size_t DosFiles::open_count() const { return handles_.size(); }
 
@@ -123,9 +251,12 @@ std::uint16_t DosFiles::add_handle(int fd) {
 DosResult<std::uint16_t> DosFiles::create(std::string_view path, std::uint16_t attributes) {
   const PlainName plain = plain_dos_name(path, drive_);
   if (plain.error) return DosError{plain.error};
+  const auto found = existing(plain.name);
+  if (const auto refused = refusal(plain.name, Use::create, found)) return DosError{refused};
   if (fail_creates_ || read_only_) return DosError{dos_error::access_denied};
   if (handles_.size() >= max_open) return DosError{dos_error::too_many_open_files};
-  const auto found = existing(plain.name);
+  // A new file's entry takes a block, as a full directory refuses a create.
+  if (!found && free_ < block) return DosError{dos_error::access_denied};
   if (found) {
     // Nothing but a plain file is even opened: opening a device or a FIFO
     // may act on it.
@@ -145,12 +276,22 @@ DosResult<std::uint16_t> DosFiles::create(std::string_view path, std::uint16_t a
     ::close(fd);
     return DosError{dos_error::access_denied};
   }
+  // What the reader had under the text's name is kept before it is cut;
+  // what this run wrote there is the program's own.
+  const bool made = made_here(st);
+  if (!found) account(0, footprint(st));
+  if (!rule_.any_name && found && st.st_size > 0 && !made && !keep_aside(fd, st, *found)) {
+    ::close(fd);
+    return DosError{dos_error::access_denied};
+  }
+  const std::uintmax_t before = found ? footprint(st) : footprint(stat_of(fd));
   if (::ftruncate(fd, 0) != 0) {
     const int err = errno;
     ::close(fd);
     return DosError{error_for(err)};
   }
-  free_ += static_cast<std::uintmax_t>(st.st_size);
+  account(before, footprint(stat_of(fd)));
+  if (!made) made_.emplace_back(st.st_dev, st.st_ino);
   // The read-only attribute binds later opens; this handle may still write.
   if (attributes & 0x01) ::fchmod(fd, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
   return add_handle(fd);
@@ -162,14 +303,24 @@ DosResult<std::uint16_t> DosFiles::open(std::string_view path, std::uint8_t acce
   const PlainName plain = plain_dos_name(path, drive_);
   if (plain.error) return DosError{plain.error};
   const auto found = existing(plain.name);
+  if (const auto refused = refusal(plain.name, access == 0 ? Use::read : Use::write, found))
+    return DosError{refused};
   if (!found) return DosError{dos_error::file_not_found};
   if (access != 0 && read_only_) return DosError{dos_error::access_denied};
   if (handles_.size() >= max_open) return DosError{dos_error::too_many_open_files};
+  // Opening a FIFO releases a writer waiting on it, and opening a device
+  // may act on it: what the entry is is known first.
+  struct stat entry;
+  if (::fstatat(dir_fd_, found->c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+    return DosError{error_for(errno)};
+  if (!plain_file(entry)) return DosError{dos_error::access_denied};
   const int fd =
       ::openat(dir_fd_, found->c_str(), modes[access] | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return DosError{error_for(errno)};
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !plain_file(st) || (access != 0 && read_only(st))) {
+  // The same file as the entry looked at, in case it was replaced between.
+  if (::fstat(fd, &st) != 0 || !plain_file(st) || st.st_ino != entry.st_ino ||
+      st.st_dev != entry.st_dev || (access != 0 && read_only(st))) {
     ::close(fd);
     return DosError{dos_error::access_denied};
   }
@@ -204,15 +355,15 @@ DosResult<std::uint16_t> DosFiles::write(std::uint16_t handle, std::span<const s
   const off_t at = ::lseek(fd, 0, SEEK_CUR);
   if (at < 0) return DosError{error_for(errno)};
   const auto pointer = static_cast<std::uintmax_t>(at);
-  const std::uintmax_t size = size_of(fd);
+  const std::uintmax_t taken = footprint(stat_of(fd));
   // The file may end, over a gap left by a seek too, only as far as the
   // free space lets it grow.
-  const std::uintmax_t room = size + free_;
+  const std::uintmax_t room = farthest_end(taken, free_);
   if (data.empty()) {
     // DOS sets the file's end at the pointer on a write of no bytes.
     if (pointer > room) return DosError{dos_error::disk_full};
     if (::ftruncate(fd, at) != 0) return DosError{error_for(errno)};
-    account(size, pointer);
+    account(taken, footprint(stat_of(fd)));
     return std::uint16_t{0};
   }
   const std::size_t count =
@@ -227,7 +378,7 @@ DosResult<std::uint16_t> DosFiles::write(std::uint16_t handle, std::span<const s
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
-  account(size, size_of(fd));
+  account(taken, footprint(stat_of(fd)));
   return static_cast<std::uint16_t>(done);
 }
 
@@ -243,6 +394,7 @@ DosResult<> DosFiles::remove(std::string_view path) {
   const PlainName plain = plain_dos_name(path, drive_);
   if (plain.error) return DosError{plain.error};
   const auto found = existing(plain.name);
+  if (const auto refused = refusal(plain.name, Use::remove, found)) return DosError{refused};
   if (!found) return DosError{dos_error::file_not_found};
   if (read_only_) return DosError{dos_error::access_denied};
   struct stat st;
@@ -255,7 +407,7 @@ DosResult<> DosFiles::remove(std::string_view path) {
     return DosError{dos_error::access_denied};
   }
   if (::unlinkat(dir_fd_, found->c_str(), 0) != 0) return DosError{error_for(errno)};
-  free_ += static_cast<std::uintmax_t>(st.st_size);
+  account(footprint(st), 0);
   return {};
 }
 

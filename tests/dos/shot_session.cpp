@@ -1,5 +1,6 @@
 #include "tests/dos/shot_session.h"
 
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -53,6 +54,18 @@ EndState run_with_shot(const DosRun& run, const std::filesystem::path& mirald) {
                              ":\n" + shot.output);
   EndState state = parse_shot_json(read_bytes(json_path));
   state.files = read_drive(drive.string());
+  // The emulated DOS keeps a file aside before F2 replaces it, under a name
+  // no DOS program can reach: left out of what DOSBox is compared with,
+  // once it is seen to hold the file as it was.
+  for (const auto& [name, bytes] : read_drive(drive.string())) {
+    if (!name.ends_with(".~1~")) continue;
+    const std::string replaced = name.substr(0, name.size() - 4);
+    for (const auto& [given, old_bytes] : run.files) {
+      std::string upper = given;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (upper == replaced && old_bytes == bytes) state.files.erase(name);
+    }
+  }
   return state;
 }
 

@@ -1,5 +1,6 @@
 // Copies that try to fill the host's disk through the emulated one: the
-// files together never grow past the disk's free space.
+// files together never take more than the disk's free space in blocks,
+// however large or however many they are.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -74,15 +75,42 @@ TEST_P(DosDisk, ACopyWritingWithoutEndStaysWithinTheDiskSpace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeks, DosDisk,
-                         ::testing::Values(FillCase{"FromTheStart", 0, space},
+                         // The file's entry takes a block of the space.
+                         ::testing::Values(FillCase{"FromTheStart", 0, space - DosFiles::block},
                                            FillCase{"PastTheSpace", 0x7FFF0000, 0},
-                                           FillCase{"JustBeforeTheEnd", space - 10, space}),
+                                           FillCase{"JustBeforeTheEnd",
+                                                    space - DosFiles::block - 10,
+                                                    space - DosFiles::block}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(DosDisk, TheDefaultSpaceIsThirtyTwoMebibytes) {
   auto pc = load(filling_copy(0));
   ASSERT_EQ(pc->run(200'000), Stop::slice) << pc->crash_message();
-  EXPECT_EQ(fs::file_size(dir.path() / "FILL.BIN"), std::uintmax_t{32} << 20);
+  EXPECT_EQ(fs::file_size(dir.path() / "FILL.BIN"), (std::uintmax_t{32} << 20) - DosFiles::block);
+}
+
+// Creates a file, writes one byte and closes it, under the next name, in a
+// loop that never ends: each file takes a block and its entry another, so
+// that no flood of small files fills the host's disk (nor its directory).
+TEST_F(DosDisk, ManySmallFilesStayWithinTheDiskSpace) {
+  Code code;
+  code.string(name_at, "F0000000.BIN");
+  const std::uint16_t loop = code.here();
+  code.mov(R16::ax, 0x3C00).mov(R16::cx, 0).mov(R16::dx, name_at).interrupt(0x21);
+  code.bytes({0x89, 0xC3});  // mov bx, ax
+  code.mov(R16::ax, 0x4000).mov(R16::cx, 1).mov(R16::dx, name_at).interrupt(0x21);
+  code.mov(R16::ax, 0x3E00).interrupt(0x21);
+  code.increment(name_at + 6);
+  code.jump(loop);
+  const DiskUse before = disk_use(dir.path());
+  PcOptions o = options();
+  o.disk_space = space;
+  auto pc = load(code, o);
+  ASSERT_EQ(pc->run(400'000), Stop::slice) << pc->crash_message();
+  const std::size_t files = static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
+  EXPECT_EQ(files, space / (2 * DosFiles::block));
+  EXPECT_LE(disk_use(dir.path()).blocks, before.blocks + space);
 }
 
 }  // namespace

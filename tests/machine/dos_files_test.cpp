@@ -453,51 +453,60 @@ TEST_F(DosFilesTest, FailingWritesAreDeniedAndWriteNothing) {
   EXPECT_EQ(file("F"), "de");
 }
 
+constexpr std::uintmax_t block = DosFiles::block;
+
 TEST_F(DosFilesTest, AFullDiskGivesAShortWriteAndThenNothing) {
-  files.disk_space(10);
+  files.disk_space(4 * block);  // two entries and a block of bytes each
   const std::uint16_t a = created("A");
   const std::uint16_t b = created("B");
   EXPECT_EQ(write(a, "123456").ax, 6);
-  Regs r = write(b, "abcdef");
+  EXPECT_EQ(write(b, "abcdef").ax, 6);
+  // A fills its block and no more.
+  Regs r = write(a, std::string(5000, 'x'));
   EXPECT_FALSE(r.carry);
-  EXPECT_EQ(r.ax, 4);
+  EXPECT_EQ(r.ax, block - 6);
   r = write(a, "xyz");
   EXPECT_FALSE(r.carry);
   EXPECT_EQ(r.ax, 0);
+  // No block is left for another file's entry.
+  r = create("C");
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.ax, dos_error::access_denied);
   close(a);
   close(b);
-  EXPECT_EQ(file("A"), "123456");
-  EXPECT_EQ(file("B"), "abcd");
+  EXPECT_EQ(fs::file_size(dir.path() / "A"), block);
+  EXPECT_EQ(file("B"), "abcdef");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"A", "B"}));
 }
 
-// The disk's free space as the files use it: what they grow by, over a
-// seek's gap too, counts; rewriting in place, cutting and deleting give
-// space back.
+// The disk's free space as the files take it, in whole blocks: what they
+// grow by, over a seek's gap too, counts; rewriting in place, cutting and
+// deleting give space back.
 TEST_F(DosFilesTest, FilesGrowOnlyByTheFreeSpace) {
-  put_file("OLD", "0123456789");
-  files.disk_space(10);
+  put_file("OLD", std::string(block, 'o'));
+  files.disk_space(block);
   std::uint16_t h = open("OLD", 2).ax;
-  EXPECT_EQ(write(h, "abcdefghij").ax, 10);  // in place: nothing grows
-  EXPECT_EQ(write(h, "0123456789ABC").ax, 10);
+  EXPECT_EQ(write(h, std::string(block, 'a')).ax, block);  // in place: nothing grows
+  EXPECT_EQ(write(h, std::string(block + 10, 'b')).ax, block);
   EXPECT_EQ(write(h, "x").ax, 0);
   close(h);
-  EXPECT_EQ(file("OLD"), "abcdefghij0123456789");
+  EXPECT_EQ(file("OLD"), std::string(block, 'a') + std::string(block, 'b'));
 
-  h = created("OLD");  // its 20 bytes are free again
-  EXPECT_FALSE(seek(h, 0, 15).carry);
-  EXPECT_EQ(write(h, "0123456789").ax, 5);
-  EXPECT_EQ(fs::file_size(dir.path() / "OLD"), 20u);
+  h = created("OLD");  // its two blocks are free again
+  EXPECT_FALSE(seek(h, 0, block).carry);
+  EXPECT_EQ(write(h, std::string(2 * block, 'c')).ax, block);
+  EXPECT_EQ(fs::file_size(dir.path() / "OLD"), 2 * block);
   EXPECT_FALSE(seek(h, 0, 4).carry);
-  EXPECT_FALSE(write(h, "").carry);  // cut to 4: 16 bytes free
+  EXPECT_FALSE(write(h, "").carry);  // cut to 4 bytes: a block free
   close(h);
-  EXPECT_FALSE(remove("OLD").carry);  // and 4 more
+  EXPECT_FALSE(remove("OLD").carry);  // and its block and its entry
   h = created("NEW");
-  EXPECT_EQ(write(h, std::string(30, 'n')).ax, 20);
+  EXPECT_EQ(write(h, std::string(3 * block, 'n')).ax, 2 * block);
   close(h);
 }
 
 TEST_F(DosFilesTest, ASeekFarPastTheEndGrowsNothing) {
-  files.disk_space(100);
+  files.disk_space(2 * block);
   const std::uint16_t h = created("FAR");
   // The pointer goes anywhere, as under DOS; the disk is used only by a write.
   Regs r = seek(h, 0, 0x7FFF0000);
@@ -510,9 +519,9 @@ TEST_F(DosFilesTest, ASeekFarPastTheEndGrowsNothing) {
   EXPECT_TRUE(r.carry);
   EXPECT_EQ(r.ax, dos_error::disk_full);
   EXPECT_EQ(fs::file_size(dir.path() / "FAR"), 0u);
-  seek(h, 0, 100);
+  seek(h, 0, block);
   EXPECT_FALSE(write(h, "").carry);
-  EXPECT_EQ(fs::file_size(dir.path() / "FAR"), 100u);
+  EXPECT_EQ(fs::file_size(dir.path() / "FAR"), block);
   EXPECT_EQ(write(h, "x").ax, 0);
   close(h);
 }

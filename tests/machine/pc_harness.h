@@ -28,6 +28,8 @@ class PcHarness : public ::testing::Test {
   PcOptions options() const {
     PcOptions o;
     o.dir = dir.path();
+    // The programs here are the tests' own, with names of their own.
+    o.any_file_name = true;
     return o;
   }
 

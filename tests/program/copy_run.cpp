@@ -27,6 +27,10 @@ CopyRun::CopyRun(std::string_view text, std::string_view script, Setup setup) {
   if (setup.write_program_file) {
     std::ofstream out(dir_.path() / setup.copy.program_name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(copy_.data()), std::streamsize(copy_.size()));
+    out.close();
+    // The file being run, as the runner names it.
+    if (setup.pc.program_file.empty())
+      setup.pc.program_file = dir_.path() / setup.copy.program_name;
   }
   setup.pc.dir = dir_.path();
   // Services garble all that their interfaces leave undefined, as the

@@ -220,15 +220,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Fault{"create", [](Pc& pc) { pc.files().fail_creates(true); }},
                     Fault{"write", [](Pc& pc) { pc.files().fail_writes(true); }},
                     Fault{"disk_full", [](Pc& pc) { pc.files().disk_space(0); }},
-                    // A write that stores part of the text has failed too.
-                    Fault{"short_write", [](Pc& pc) { pc.files().disk_space(100); }},
+                    // Room for the file's entry and none for its bytes.
+                    Fault{"entry_only", [](Pc& pc) { pc.files().disk_space(DosFiles::block); }},
                     Fault{"one_byte_short",
-                          [](Pc& pc) { pc.files().disk_space(numbered_lines(60).size() - 1); }}),
+                          [](Pc& pc) { pc.files().disk_space(2 * DosFiles::block - 1); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Extract, AWriteThatFillsTheDiskExactlySucceeds) {
   RunSetup setup;
-  setup.prepare = [](Pc& pc) { pc.files().disk_space(numbered_lines(60).size()); };
+  // The text's one block and the file's entry.
+  setup.prepare = [](Pc& pc) { pc.files().disk_space(2 * DosFiles::block); };
   CopyRun run(numbered_lines(60), "F2", setup);
   EXPECT_TRUE(ready_shown(run));
   EXPECT_EQ(run.file("TEST.TXT"), numbered_lines(60));
@@ -278,7 +279,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceFault{"read_only", [](Pc&) {}, true, true},
         ReplaceFault{"create", [](Pc& pc) { pc.files().fail_creates(true); }, false, true},
         ReplaceFault{"write", [](Pc& pc) { pc.files().fail_writes(true); }, false, false},
-        ReplaceFault{"short_write", [](Pc& pc) { pc.files().disk_space(10); }, false, false}),
+        // No room to keep the old file aside: it is not cut either.
+        ReplaceFault{"no_room_for_the_old_file", [](Pc& pc) { pc.files().disk_space(10); }, false,
+                     true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Extract, UsesTheNameOfTheTextWithTheCurrentDrive) {

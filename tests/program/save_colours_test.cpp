@@ -261,13 +261,8 @@ TEST(SaveColours, ShowsNothingOnSuccessEither) {
 }
 
 TEST(SaveColours, WritesTheFileNamedInTheProgramPathWhateverItsCase) {
-  RunSetup setup;
-  setup.write_program_file = false;
-  CopyRun run(text, "F6", setup);
-  {
-    std::ofstream out(run.dir() / "test.com", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(run.copy().data()), std::streamsize(run.copy().size()));
-  }
+  CopyRun run(text, "F6");
+  std::filesystem::rename(run.dir() / "TEST.COM", run.dir() / "test.com");
   run.more("F3");
   const std::string saved = run.file("test.com");
   ASSERT_EQ(saved.size(), run.copy().size());

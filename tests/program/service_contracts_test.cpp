@@ -23,6 +23,7 @@ TEST(ServiceWrappers, DeclareAllThatTheServicesHandBackOrChange) {
   PcOptions options;
   options.dir = dir.path();
   options.strict_services = true;
+  options.any_file_name = true;  // the probe's own PROBE.TMP
   Pc pc(service_probe, options);
   // The probe polls for a key that is not there yet, then gets one.
   ASSERT_EQ(pc.run(20000), Stop::slice) << pc.crash_message();

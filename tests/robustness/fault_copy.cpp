@@ -40,6 +40,15 @@ void patch_start(Bytes& copy, std::span<const std::uint8_t> code) {
 std::unique_ptr<Pc> start(std::span<const std::uint8_t> image, const std::filesystem::path& dir) {
   PcOptions options;
   options.dir = dir;
+  options.program_file = dir / "T.COM";
+  return std::make_unique<Pc>(image, options);
+}
+
+std::unique_ptr<Pc> start_any_name(std::span<const std::uint8_t> image,
+                                   const std::filesystem::path& dir) {
+  PcOptions options;
+  options.dir = dir;
+  options.any_file_name = true;
   return std::make_unique<Pc>(image, options);
 }
 

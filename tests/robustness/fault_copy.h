@@ -36,8 +36,12 @@ Bytes missing_calls_then_exit();
 // What `command` says of them, one line each, in the order of the calls.
 std::string missing_calls_report(std::string_view command);
 
-// A PC running `image` in `dir` with a mouse and the printer off.
+// A PC running `image` in `dir` with a mouse and the printer off, as the
+// runner runs T.COM of `dir` (T.COM need not be there).
 std::unique_ptr<Pc> start(std::span<const std::uint8_t> image, const std::filesystem::path& dir);
+// The same for a program of the test's own that may reach every plain name.
+std::unique_ptr<Pc> start_any_name(std::span<const std::uint8_t> image,
+                                   const std::filesystem::path& dir);
 
 // The 25 screen rows as text, code page 437 bytes as they are.
 std::string screen_text(const Pc& pc);

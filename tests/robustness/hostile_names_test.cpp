@@ -121,7 +121,8 @@ class HostileCall : public Hostile, public testing::WithParamInterface<CallCase>
 TEST_P(HostileCall, ReachesNothingOutside) {
   const CallCase& c = GetParam();
   write_file(dir_ / "IN.TXT", bait);
-  auto pc = start(dos_call(c.function, c.path), dir_);
+  // Every plain name, so that the path rule alone answers.
+  auto pc = start_any_name(dos_call(c.function, c.path), dir_);
   ASSERT_EQ(pc->run(100'000), Stop::ended) << pc->crash_message();
   const auto memory = pc->segment_memory();
   const std::uint16_t ax = memory[0x114] | memory[0x115] << 8;
