@@ -3,6 +3,7 @@
 #include "cli/colour_saving.h"
 #include "cli/commands.h"
 #include "cli/copy_file.h"
+#include "cli/disk_notes.h"
 #include "cli/missing_services.h"
 #include "cli/printer_output.h"
 #include "cli/run_args.h"
@@ -75,6 +76,7 @@ int run_command(std::span<const std::string> args) {
   // Said once the terminal is the shell's again.
   report_missing_services(std::cerr, name, pc->missing_services());
   explain(pressed, run, kept);
+  report_disk_notes(std::cerr, name, pc->disk_notes(), run.shared.pc_options(run.copy).dir);
   if (printer.report_failures() && status == 0) return 1;
   return status;
 }

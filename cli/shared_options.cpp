@@ -22,6 +22,7 @@ PcOptions SharedOptions::pc_options(const std::filesystem::path& copy) const {
   pc.dir = dir ? *dir : copy.has_parent_path() ? copy.parent_path() : ".";
   pc.read_only = read_only;
   pc.disk_space = disk_space;
+  pc.program_file = copy;
   return pc;
 }
 

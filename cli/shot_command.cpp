@@ -4,11 +4,15 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 #include "cli/commands.h"
+#include "cli/copy_file.h"
+#include "cli/disk_notes.h"
 #include "cli/missing_services.h"
 #include "cli/printer_output.h"
+#include "cli/scratch_dir.h"
 #include "cli/screen_formats.h"
 #include "cli/shot.h"
 #include "cli/shot_args.h"
@@ -53,7 +57,19 @@ int shot_command(std::span<const std::string> args) {
     std::cerr << name << ": " << error.what() << '\n';
     return 2;
   }
-  const std::unique_ptr<Machine> pc = start_pc(name, shot.copy, shot.shared);
+  // Without --dir the copy runs beside nothing of the user's: in a scratch
+  // directory of its own that holds a copy of it and goes afterwards.
+  std::optional<ScratchDir> scratch;
+  if (!shot.shared.dir) {
+    try {
+      scratch.emplace(shot.copy, load_copy(shot.copy));
+    } catch (const std::runtime_error& error) {
+      std::cerr << name << ": " << error.what() << '\n';
+      return 2;
+    }
+  }
+  const std::string copy = scratch ? scratch->copy().string() : shot.copy;
+  const std::unique_ptr<Machine> pc = start_pc(name, copy, shot.shared);
   if (!pc) return 2;
   PrinterOutput printer(shot.shared.printer_file, shot.shared.print_command, name);
   printer.take_from(pc->printer());
@@ -61,6 +77,9 @@ int shot_command(std::span<const std::string> args) {
       run_script(*pc, shot.script, shot.budget, [&] { printer.hand_on(pc->printer()); });
   const bool printer_failed = printer.report_failures();
   report_missing_services(std::cerr, name, pc->missing_services());
+  DiskNotes notes = pc->disk_notes();
+  if (scratch) notes.backups.clear();  // nothing of the user's was replaced
+  report_disk_notes(std::cerr, name, notes, shot.shared.pc_options(copy).dir);
   if (result.outcome == ShotResult::Outcome::over_budget ||
       result.outcome == ShotResult::Outcome::crashed) {
     std::cerr << name << ": " << shot.copy << ": " << result.message << '\n';

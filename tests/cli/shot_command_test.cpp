@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,33 +75,47 @@ TEST_F(ShotCommand, F2WritesTheTextIntoTheDirectory) {
 }
 
 // The user stands in another directory that holds a file of the copy's
-// name: without --dir the copy works in its own directory, as if the user
-// had changed to it.
+// name, and the system's temporary directory is one of the test's own.
 class ShotElsewhere : public ShotCommand {
  protected:
   ShotElsewhere() {
     elsewhere.write("TEST.COM", "an unrelated file");
     saved_cwd = std::filesystem::current_path();
     std::filesystem::current_path(elsewhere.path());
+    if (const char* t = std::getenv("TMPDIR")) saved_tmpdir = t;
+    ::setenv("TMPDIR", scratch_base.path().c_str(), 1);
   }
-  ~ShotElsewhere() override { std::filesystem::current_path(saved_cwd); }
+  ~ShotElsewhere() override {
+    std::filesystem::current_path(saved_cwd);
+    if (saved_tmpdir)
+      ::setenv("TMPDIR", saved_tmpdir->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
   TempDir elsewhere;
+  TempDir scratch_base;
   std::filesystem::path saved_cwd;
+  std::optional<std::string> saved_tmpdir;
 };
 
-TEST_F(ShotElsewhere, F2WritesBesideTheCopy) {
-  Outcome r = shot({copy, "--keys", "F2 Enter"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(TempDir::read(dir / "TEST.TXT"), "Bonjour <tout> & \"le monde\"\r\nLigne deux\r\n");
-  EXPECT_EQ(elsewhere.entries(), std::vector<std::string>{"TEST.COM"});
-}
-
-TEST_F(ShotElsewhere, F3SavesIntoTheCopyItself) {
+// Without --dir a snapshot changes nothing: F2 writes its text and F3 its
+// colours in a scratch directory that holds a copy of the copy, gone once
+// the screen is taken; neither the copy's directory nor the current one
+// gets a file.
+TEST_F(ShotElsewhere, ChangesNoFileOfTheUsers) {
+  dir.write("TEST.TXT", "the reader's own notes");
   const std::string before = TempDir::read(copy);
-  Outcome r = shot({copy, "--keys", "F7 F3"});
+  Outcome r = shot({copy, "--keys", "F2 Enter F7 F3 F2"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(TempDir::read(copy), before);
+  EXPECT_EQ(r.err, "");
+  // The second F2 finds the file the first one wrote: it was really there.
+  EXPECT_NE(r.out.find("Le fichier existe d"), std::string::npos) << r.out;
+  EXPECT_EQ(TempDir::read(copy), before);
+  EXPECT_EQ(TempDir::read(dir / "TEST.TXT"), "the reader's own notes");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"TEST.COM", "TEST.TXT"}));
   EXPECT_EQ(TempDir::read(elsewhere / "TEST.COM"), "an unrelated file");
+  EXPECT_EQ(elsewhere.entries(), std::vector<std::string>{"TEST.COM"});
+  EXPECT_TRUE(scratch_base.entries().empty()) << "the scratch directory is left";
 }
 
 TEST_F(ShotElsewhere, DirStillChoosesTheDirectory) {

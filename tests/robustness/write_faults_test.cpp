@@ -119,8 +119,10 @@ TEST_P(ShotOnDisk, WritesNothingPartial) {
   if (c.copy_there) setup += "cp " + quoted(scratch_.path() / "T.COM") + " " + quoted(disk_) + "; ";
   setup += c.free_bytes < 0 ? make_read_only(disk_.string())
                             : fill_leaving(disk_.string(), c.free_bytes);
-  const auto result = run(setup, mirald() + " shot " + quoted(scratch_.path() / "T.COM") +
-                                     " --dir " + quoted(disk_) + " --keys '" + c.keys + "'");
+  // The copy on the disk is the one run, so that F3 may reach it.
+  const auto copy = c.copy_there ? disk_ / "T.COM" : scratch_.path() / "T.COM";
+  const auto result = run(setup, mirald() + " shot " + quoted(copy) + " --dir " + quoted(disk_) +
+                                     " --keys '" + c.keys + "'");
   EXPECT_THAT(result.output, HasSubstr("STATUS=0")) << result.output;
   if (*c.screen) {
     EXPECT_THAT(result.output, HasSubstr(c.screen)) << result.output;
