@@ -1,6 +1,6 @@
 #include "cli/disk_notes.h"
 
-#include "machine/visible_text.h"
+#include "text/visible_text.h"
 
 namespace mirald::cli {
 

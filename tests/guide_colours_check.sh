@@ -16,8 +16,10 @@ fail() { echo "$1"; exit 1; }
 
 guide || fail "the guide was not made"
 stored=$(colours)
-# F7 then F3, as the reader of the guide does it, in the copy's directory.
-"$mirald" shot "$scratch/MIRALD.COM" --keys "F7 F3" >/dev/null || fail "shot failed"
+# F7 then F3, as the reader of the guide does it, in the copy's directory
+# (shot without --dir would run in a scratch directory of its own).
+"$mirald" shot "$scratch/MIRALD.COM" --dir "$scratch" --keys "F7 F3" >/dev/null ||
+  fail "shot failed"
 saved=$(colours)
 [ "$saved" != "$stored" ] || fail "F3 saved nothing ($stored)"
 

@@ -42,7 +42,9 @@ class Renamed : public testing::Test {
   std::string path(std::string_view name) const { return (dir / name).string(); }
   // F7 then F3, in the copy's own directory.
   void press_f7_f3(const std::string& copy) {
-    const ProcessResult shot = mirald({"shot", copy, "--keys", "F7 F3"});
+    // In the copy's own directory: without --dir shot changes no file.
+    const ProcessResult shot =
+        mirald({"shot", copy, "--dir", dir.path().string(), "--keys", "F7 F3"});
     ASSERT_EQ(shot.status, 0) << shot.errors;
   }
   std::uint8_t text_fg(const std::string& copy) { return file_bytes(copy).at(image::text_fg); }
