@@ -2,14 +2,18 @@
 
 #include <linux/landlock.h>
 #include <seccomp.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace mirald {
 namespace {
@@ -29,13 +33,26 @@ constexpr std::uint64_t net_connect_tcp = 1ULL << 1;
 constexpr std::uint64_t scope_abstract_unix_socket = 1ULL << 0;  // ABI 6
 constexpr std::uint64_t scope_signal = 1ULL << 1;
 
+std::string reason(int error) {
+  switch (error) {
+    case ENOSYS:
+      return "the kernel has no Landlock";
+    case EOPNOTSUPP:
+      return "Landlock is off in this kernel";
+    default:
+      return std::strerror(error);
+  }
+}
+
 // Every file access the kernel's Landlock knows of is handled, so denied
 // where no rule allows it; the copy's directory allows what DOS's file
-// calls need: open, read, write, truncate, create and delete plain files.
-bool restrict_to_directory(int dir_fd) {
+// calls need: read it, and unless it is read-only write, truncate, create
+// and delete plain files. Landlock's rule covers what lies beneath the
+// directory as well; the DOS names reach no deeper. Empty, or why not.
+std::string restrict_to_directory(int dir_fd, bool read_only) {
   const long abi =
       ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
-  if (abi < 1) return false;
+  if (abi < 1) return reason(errno);
   LandlockRuleset ruleset{};
   ruleset.handled_access_fs = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1;
   if (abi >= 2) ruleset.handled_access_fs |= LANDLOCK_ACCESS_FS_REFER;
@@ -52,40 +69,85 @@ bool restrict_to_directory(int dir_fd) {
   }
   const int ruleset_fd =
       static_cast<int>(::syscall(SYS_landlock_create_ruleset, &ruleset, size, 0));
-  if (ruleset_fd < 0) return false;
+  if (ruleset_fd < 0) return reason(errno);
   landlock_path_beneath_attr beneath{};
   beneath.parent_fd = dir_fd;
-  beneath.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE |
-                           LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_REMOVE_FILE |
-                           LANDLOCK_ACCESS_FS_MAKE_REG | (abi >= 3 ? fs_truncate : 0);
+  beneath.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
+  if (!read_only)
+    beneath.allowed_access |= LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_FILE |
+                              LANDLOCK_ACCESS_FS_MAKE_REG | (abi >= 3 ? fs_truncate : 0);
   const bool done =
       ::syscall(SYS_landlock_add_rule, ruleset_fd, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0 &&
       ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
       ::syscall(SYS_landlock_restrict_self, ruleset_fd, 0) == 0;
+  const int error = errno;
   ::close(ruleset_fd);
-  return done;
+  return done ? "" : reason(error);
+}
+
+std::atomic<int>* denied_call_slot = nullptr;
+
+// A call outside the list: its number for the parent, and the end. Only
+// calls on the list are made here; the filter keeps SIGSYS's handler from
+// being changed, and the kernel kills outright if SIGSYS is blocked.
+void on_denied_call(int, siginfo_t* info, void*) {
+  if (denied_call_slot) denied_call_slot->store(info->si_syscall);
+  ::syscall(SYS_exit_group, denied_call_status);
 }
 
 // What the engine, the DOS file calls and the channel to the parent use;
-// anything else fails with EPERM. No process, socket, exec or ptrace call.
-bool filter_system_calls() {
-  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
-  if (!filter) return false;
+// anything else ends the process. No process, socket, exec or ptrace call.
+// Empty, or why not.
+std::string filter_system_calls() {
+  struct sigaction trap {};
+  trap.sa_sigaction = on_denied_call;
+  trap.sa_flags = SA_SIGINFO;
+  sigemptyset(&trap.sa_mask);
+  if (::sigaction(SIGSYS, &trap, nullptr) != 0) return std::strerror(errno);
+  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_TRAP);
+  if (!filter) return "libseccomp cannot make a filter";
   const int allowed[] = {
-      SCMP_SYS(read),         SCMP_SYS(sendto),        SCMP_SYS(recvfrom),
-      SCMP_SYS(sendmsg),      SCMP_SYS(recvmsg),       SCMP_SYS(write),
-      SCMP_SYS(readv),        SCMP_SYS(writev),        SCMP_SYS(pread64),
-      SCMP_SYS(pwrite64),     SCMP_SYS(close),         SCMP_SYS(lseek),
-      SCMP_SYS(fstat),        SCMP_SYS(newfstatat),    SCMP_SYS(statx),
-      SCMP_SYS(openat),       SCMP_SYS(getdents64),    SCMP_SYS(unlinkat),
-      SCMP_SYS(ftruncate),    SCMP_SYS(fsync),         SCMP_SYS(fdatasync),
-      SCMP_SYS(fcntl),        SCMP_SYS(mmap),          SCMP_SYS(munmap),
-      SCMP_SYS(mprotect),     SCMP_SYS(mremap),        SCMP_SYS(madvise),
-      SCMP_SYS(brk),          SCMP_SYS(futex),         SCMP_SYS(exit),
-      SCMP_SYS(exit_group),   SCMP_SYS(rt_sigreturn),  SCMP_SYS(rt_sigprocmask),
-      SCMP_SYS(rt_sigaction), SCMP_SYS(getpid),        SCMP_SYS(gettid),
-      SCMP_SYS(getrusage),    SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday),
-      SCMP_SYS(sched_yield),  SCMP_SYS(getrandom),     SCMP_SYS(restart_syscall),
+      SCMP_SYS(read),
+      SCMP_SYS(sendto),
+      SCMP_SYS(recvfrom),
+      SCMP_SYS(sendmsg),
+      SCMP_SYS(recvmsg),
+      SCMP_SYS(write),
+      SCMP_SYS(readv),
+      SCMP_SYS(writev),
+      SCMP_SYS(pread64),
+      SCMP_SYS(pwrite64),
+      SCMP_SYS(close),
+      SCMP_SYS(lseek),
+      SCMP_SYS(fstat),
+      SCMP_SYS(newfstatat),
+      SCMP_SYS(statx),
+      SCMP_SYS(openat),
+      SCMP_SYS(getdents64),
+      SCMP_SYS(unlinkat),
+      SCMP_SYS(ftruncate),
+      SCMP_SYS(fsync),
+      SCMP_SYS(fdatasync),
+      SCMP_SYS(fcntl),
+      SCMP_SYS(mmap),
+      SCMP_SYS(munmap),
+      SCMP_SYS(mprotect),
+      SCMP_SYS(mremap),
+      SCMP_SYS(madvise),
+      SCMP_SYS(brk),
+      SCMP_SYS(futex),
+      SCMP_SYS(exit),
+      SCMP_SYS(exit_group),
+      SCMP_SYS(rt_sigreturn),
+      SCMP_SYS(rt_sigprocmask),
+      SCMP_SYS(getpid),
+      SCMP_SYS(gettid),
+      SCMP_SYS(getrusage),
+      SCMP_SYS(clock_gettime),
+      SCMP_SYS(gettimeofday),
+      SCMP_SYS(sched_yield),
+      SCMP_SYS(getrandom),
+      SCMP_SYS(restart_syscall),
   };
   bool ok = true;
   for (int call : allowed) ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
@@ -97,9 +159,13 @@ bool filter_system_calls() {
   const scmp_arg_cmp self_signals{0, SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid()), 0};
   ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 1, self_limits) == 0;
   ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1, self_signals) == 0;
-  ok = ok && seccomp_load(filter) == 0;
+  // Signal handlers, but none for SIGSYS but the one above.
+  const scmp_arg_cmp not_sigsys{0, SCMP_CMP_NE, SIGSYS, 0};
+  ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(rt_sigaction), 1, not_sigsys) == 0;
+  const int loaded = ok ? seccomp_load(filter) : 0;
   seccomp_release(filter);
-  return ok;
+  if (!ok) return "libseccomp cannot build the filter";
+  return loaded == 0 ? "" : std::strerror(-loaded);
 }
 
 std::uint64_t mapped_bytes() {
@@ -118,25 +184,53 @@ bool set_limit(int resource, rlim_t value) {
 
 }  // namespace
 
-std::string confine_child(int dir_fd, const ChildLimits& limits) {
+Confinement confine_child(int dir_fd, const ChildLimits& limits, std::atomic<int>* denied_call) {
   // DOS allows 15 files open; the directory, the channel and stderr besides.
   constexpr rlim_t max_files = 32;
-  std::string layers;
+  Confinement confinement;
+  const auto missing = [&](const char* layer, const std::string& why) {
+    if (!confinement.missing.empty()) confinement.missing += "; ";
+    confinement.missing += std::string(layer) + ": " + why;
+  };
+  // The hard limit on CPU time is for the whole session: it cannot be
+  // raised again, each run only moves the soft one within it.
+  const rlimit cpu{static_cast<rlim_t>(std::chrono::seconds(cpu_time_in_all).count()),
+                   static_cast<rlim_t>(std::chrono::seconds(cpu_time_in_all).count())};
   if (set_limit(RLIMIT_AS, mapped_bytes() + limits.memory) &&
       set_limit(RLIMIT_FSIZE, limits.file_size) && set_limit(RLIMIT_CORE, 0) &&
-      set_limit(RLIMIT_NOFILE, max_files) && set_limit(RLIMIT_NPROC, 0))
-    layers = "rlimits";
-  if (restrict_to_directory(dir_fd)) layers += " landlock";
-  if (filter_system_calls()) layers += " seccomp";
-  return layers;
+      set_limit(RLIMIT_NOFILE, max_files) && set_limit(RLIMIT_NPROC, 0) &&
+      ::setrlimit(RLIMIT_CPU, &cpu) == 0)
+    confinement.layers = "rlimits";
+  else
+    missing("rlimits", std::strerror(errno));
+  if (const std::string why = restrict_to_directory(dir_fd, limits.read_only); why.empty())
+    confinement.layers += " landlock";
+  else
+    missing("landlock", why);
+  denied_call_slot = denied_call;
+  if (const std::string why = filter_system_calls(); why.empty())
+    confinement.layers += " seccomp";
+  else
+    missing("seccomp", why);
+  if (!confinement.layers.empty() && confinement.layers[0] == ' ') confinement.layers.erase(0, 1);
+  return confinement;
 }
 
 void limit_cpu_time(std::chrono::seconds seconds) {
   rusage used{};
   ::getrusage(RUSAGE_SELF, &used);
   const auto spent = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec);
-  const rlimit limit{spent + static_cast<rlim_t>(seconds.count()), RLIM_INFINITY};
+  rlimit limit{};
+  ::getrlimit(RLIMIT_CPU, &limit);
+  limit.rlim_cur = std::min(limit.rlim_max, spent + static_cast<rlim_t>(seconds.count()));
   ::setrlimit(RLIMIT_CPU, &limit);
+}
+
+std::string system_call_name(int number) {
+  char* name = seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, number);
+  std::string text = name ? name : "system call " + std::to_string(number);
+  std::free(name);
+  return text;
 }
 
 }  // namespace mirald

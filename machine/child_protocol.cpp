@@ -155,12 +155,15 @@ Kind kind_of(std::span<const std::uint8_t> message) {
 Message encode(const Ready& ready) {
   WireOut out = start(Kind::ready);
   out.put(clipped(ready.confinement));
+  out.put(clipped(ready.missing));
   return out.bytes();
 }
 
 Ready decode_ready(std::span<const std::uint8_t> message) {
   WireIn in = open(message, Kind::ready);
-  Ready ready{std::string(in.get_text(max_text))};
+  Ready ready;
+  ready.confinement = in.get_text(max_text);
+  ready.missing = in.get_text(max_text);
   in.end();
   return ready;
 }

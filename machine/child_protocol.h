@@ -55,6 +55,7 @@ struct Devices {
 
 struct Ready {
   std::string confinement;  // the layers in force, as confine_child says
+  std::string missing;      // the layers left out and why, as confine_child says
 };
 
 struct Refused {

@@ -59,7 +59,8 @@ std::chrono::seconds cpu_allowance(Clock::duration max_time) {
 // The child: builds the PC, confines itself and answers run requests until
 // the parent closes the channel. Never returns.
 [[noreturn]] void serve(std::span<const std::uint8_t> image, const PcOptions& options,
-                        const ChildLimits& limits, std::atomic<std::uint32_t>* where) {
+                        const ChildLimits& limits, std::atomic<std::uint32_t>* where,
+                        std::atomic<int>* denied_call) {
   std::unique_ptr<Pc> pc;
   try {
     pc = std::make_unique<Pc>(image, options);
@@ -75,9 +76,11 @@ std::chrono::seconds cpu_allowance(Clock::duration max_time) {
     if (!send_message(channel_fd, child::encode(child::Printed{std::string(bytes)}))) ::_exit(0);
   });
   const int dir_fd = ::open(options.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  const std::string layers = confine_child(dir_fd, limits);
+  const Confinement confinement = confine_child(dir_fd, limits, denied_call);
   ::close(dir_fd);
-  if (!send_message(channel_fd, child::encode(child::Ready{layers}))) ::_exit(0);
+  if (!send_message(channel_fd,
+                    child::encode(child::Ready{confinement.layers, confinement.missing})))
+    ::_exit(0);
 
   const child::Devices input{&pc->keyboard(), &pc->mouse(), &pc->printer()};
   std::vector<ServiceFunction> missing;
@@ -128,6 +131,7 @@ std::string signal_name(int signo) {
 
 struct PcChild::Shared {
   std::atomic<std::uint32_t> where;
+  std::atomic<int> denied_call{-1};  // a system call the child's filter refused
 };
 
 namespace {
@@ -149,6 +153,7 @@ PcChild::PcChild(std::span<const std::uint8_t> image, const PcOptions& options, 
       mouse_(options.mouse) {
   // No file grows past what the emulated disk can hold in any case.
   limits_.file_size = std::max(limits_.file_size, std::uint64_t{options.disk_space});
+  limits_.read_only = limits_.read_only || options.read_only;
   shared_->where.store(std::uint32_t{program_segment} << 16 | start_ip);
   int sockets[2];
   int pipe_fds[2];
@@ -170,7 +175,7 @@ PcChild::PcChild(std::span<const std::uint8_t> image, const PcOptions& options, 
     ::signal(SIGXFSZ, SIG_IGN);  // a write past the file size limit fails instead
     ::signal(SIGPIPE, SIG_IGN);
     arrange_descriptors(sockets[1], pipe_fds[1]);
-    serve(image, options, limits_, &shared_->where);
+    serve(image, options, limits_, &shared_->where, &shared_->denied_call);
   }
   const int fork_error = errno;
   ::close(sockets[1]);
@@ -199,7 +204,9 @@ void PcChild::handshake() {
       if (refused.why == child::Refusal::bad_image) throw std::invalid_argument(refused.reason);
       throw std::runtime_error(refused.reason);
     }
-    confinement_ = child::decode_ready(message).confinement;
+    const child::Ready ready = child::decode_ready(message);
+    confinement_ = ready.confinement;
+    missing_layers_ = ready.missing;
   } catch (const WireError& e) {
     bury(std::string("the CPU engine did not start (") + e.what() + ")");
     throw std::runtime_error(crash_message_);
@@ -245,7 +252,7 @@ Stop PcChild::run(std::uint64_t max_blocks, std::chrono::steady_clock::duration 
     const child::Done done = child::decode_done(
         message, {&keyboard_, &mouse_, &printer_, &video_, &missing_, &disk_notes_});
     ended_ = done.ended;
-    crash_message_ = done.crash_message;
+    crash_message_ = visible_text(done.crash_message);
     return done.stop;
   } catch (const WireError& e) {
     bury(std::string("the emulated CPU answered nonsense (") + e.what() + ")");
@@ -255,7 +262,14 @@ Stop PcChild::run(std::uint64_t max_blocks, std::chrono::steady_clock::duration 
 
 bool PcChild::receive(std::vector<std::uint8_t>& message, Clock::duration patience) {
   const auto deadline = Clock::now() + patience;
+  // The watch keeps its own clock: a child that keeps sending printed
+  // bytes is watched as one that sends nothing.
+  auto next_watch = Clock::now() + watch_interval;
   for (;;) {
+    if (Clock::now() >= next_watch) {
+      next_watch = Clock::now() + watch_interval;
+      if (!within_bounds(deadline, patience)) return false;
+    }
     pollfd fd{channel_, POLLIN, 0};
     const int ready_count = ::poll(&fd, 1, static_cast<int>(watch_interval.count()));
     if (ready_count < 0 && errno != EINTR) {
@@ -278,26 +292,29 @@ bool PcChild::receive(std::vector<std::uint8_t>& message, Clock::duration patien
       }
       return true;
     }
-    // Still running: within its memory and its time?
-    if (std::FILE* statm = std::fopen(("/proc/" + std::to_string(pid_) + "/statm").c_str(), "r")) {
-      unsigned long size = 0, resident = 0;
-      const bool read = std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
-      std::fclose(statm);
-      const auto bytes =
-          std::uint64_t{resident} * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-      if (read && bytes > limits_.memory) {
-        bury("the copy made the emulated CPU use more than " +
-             std::to_string(limits_.memory >> 20) + " MiB");
-        return false;
-      }
-    }
-    if (Clock::now() >= deadline) {
-      bury("the copy hung the emulated CPU: no answer " +
-           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(patience).count()) +
-           " s into a run");
+  }
+}
+
+bool PcChild::within_bounds(Clock::time_point deadline, Clock::duration patience) {
+  if (std::FILE* statm = std::fopen(("/proc/" + std::to_string(pid_) + "/statm").c_str(), "r")) {
+    unsigned long size = 0, resident = 0;
+    const bool read = std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
+    std::fclose(statm);
+    const auto bytes =
+        std::uint64_t{resident} * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    if (read && bytes > limits_.memory) {
+      bury("the copy made the emulated CPU use more than " + std::to_string(limits_.memory >> 20) +
+           " MiB");
       return false;
     }
   }
+  if (Clock::now() >= deadline) {
+    bury("the copy hung the emulated CPU: no answer " +
+         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(patience).count()) +
+         " s into a run");
+    return false;
+  }
+  return true;
 }
 
 void PcChild::bury(const std::string& cause) {
@@ -319,6 +336,10 @@ void PcChild::bury(const std::string& cause) {
     what = cause;
   } else if (WIFSIGNALED(status)) {
     what = "the copy crashed the emulated CPU: " + signal_name(WTERMSIG(status));
+  } else if (const int call = shared_->denied_call.load();
+             WEXITSTATUS(status) == denied_call_status && call >= 0) {
+    what = "the copy made the emulated CPU call " + system_call_name(call) +
+           ", which its sandbox does not allow";
   } else {
     what = "the copy's emulated CPU stopped with status " + std::to_string(WEXITSTATUS(status));
   }
@@ -346,5 +367,7 @@ const std::vector<ServiceFunction>& PcChild::missing_services() const { return m
 const DiskNotes& PcChild::disk_notes() const { return disk_notes_; }
 
 const std::string& PcChild::confinement() const { return confinement_; }
+
+const std::string& PcChild::missing_layers() const { return missing_layers_; }
 
 }  // namespace mirald

@@ -44,8 +44,10 @@ class PcChild : public Machine {
   const std::vector<ServiceFunction>& missing_services() const override;
   const DiskNotes& disk_notes() const override;
 
-  // The confinement layers in force in the child, as confine_child says.
+  // The confinement layers in force in the child, and those the kernel
+  // did not allow with the reason, as confine_child says.
   const std::string& confinement() const;
+  const std::string& missing_layers() const;
 
  private:
   struct Shared;
@@ -65,6 +67,7 @@ class PcChild : public Machine {
   bool dead_ = false;
   std::string crash_message_;
   std::string confinement_;
+  std::string missing_layers_;
 
   // Waits for the child's word that its PC is built, or why not.
   void handshake();
@@ -74,6 +77,10 @@ class PcChild : public Machine {
   // to the printer on the way; false once the child is gone, with the crash
   // message set. `patience` bounds the wait, zero for none.
   bool receive(std::vector<std::uint8_t>& message, std::chrono::steady_clock::duration patience);
+  // Whether the running child keeps within its memory and, at `deadline`,
+  // its time; if not it is ended and the crash message says why.
+  bool within_bounds(std::chrono::steady_clock::time_point deadline,
+                     std::chrono::steady_clock::duration patience);
   // Ends the child and says why in the crash message.
   void bury(const std::string& cause);
   std::string position() const;

@@ -45,7 +45,10 @@ struct MessageCase {
 };
 
 const MessageCase message_cases[] = {
-    {"ready", [](Side&) { return child::encode(child::Ready{"seccomp, landlock"}); },
+    {"ready",
+     [](Side&) {
+       return child::encode(child::Ready{"seccomp, landlock", "landlock: none here"});
+     },
      [](auto m, Side&) { EXPECT_EQ(child::decode_ready(m).confinement, "seccomp, landlock"); }},
     {"refused",
      [](Side&) {
