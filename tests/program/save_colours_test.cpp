@@ -219,11 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
 class SaveColoursSameCopy : public testing::TestWithParam<Stranger> {};
 
 TEST_P(SaveColoursSameCopy, GetsTheColours) {
-  RunSetup setup;
-  setup.write_program_file = false;
-  CopyRun run(text, "F5 F7", setup);
+  CopyRun run(text, "F5 F7");
   std::vector<std::uint8_t> file = GetParam().make(run.copy());
   {
+    // Rewritten in place: still the file being run.
     std::ofstream out(run.dir() / "TEST.COM", std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   }
