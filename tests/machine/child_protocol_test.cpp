@@ -89,6 +89,8 @@ const MessageCase message_cases[] = {
      }},
 };
 
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+
 class ChildMessage : public testing::TestWithParam<MessageCase> {};
 
 TEST_P(ChildMessage, DecodesWhatWasEncoded) {
@@ -145,6 +147,8 @@ const BadDone bad_dones[] = {
     {"a_section_longer_than_the_message", [](Message& m) { m[7 + 2 + 3] = 0x7F; }},
     {"past_the_largest_message", [](Message& m) { m.resize(child::max_message + 1); }},
 };
+
+void PrintTo(const BadDone& c, std::ostream* os) { *os << c.name; }
 
 class ChildDone : public testing::TestWithParam<BadDone> {};
 

@@ -99,6 +99,11 @@ struct StateCase {
 };
 
 template <typename Device>
+void PrintTo(const StateCase<Device>& c, std::ostream* os) {
+  *os << c.name;
+}
+
+template <typename Device>
 std::string case_name(const testing::TestParamInfo<StateCase<Device>>& info) {
   return info.param.name;
 }
@@ -224,6 +229,8 @@ struct VideoCase {
   std::function<void(Video&)> change;
 };
 
+void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
+
 class VideoState : public testing::TestWithParam<VideoCase> {
  protected:
   Bytes changed_memory = Bytes(0x110000, 0xEE);
@@ -312,6 +319,8 @@ bool printer_refuses(std::size_t at, int value) {
   return refuses(printer, saved(Printer{}), at, value);
 }
 
+void PrintTo(const RefusedState& c, std::ostream* os) { *os << c.name; }
+
 class DeviceLoad : public testing::TestWithParam<RefusedState> {};
 
 TEST_P(DeviceLoad, RefusesWhatCannotBe) { EXPECT_TRUE(GetParam().refused()); }
@@ -336,6 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
         // (8), palette calls (4), screen.
         RefusedState{"video_mode_five", [] { return video_refuses(0, 5); }},
         RefusedState{"video_row_past_a_byte", [] { return video_refuses(5, 1); }},
+        // A negative row would count as a cursor on the screen.
+        RefusedState{"video_row_negative", [] { return video_refuses(7, 0xFF); }},
         RefusedState{"video_border_sixteen", [] { return video_refuses(12, 16); }},
         RefusedState{"video_more_palette_calls_than_made", [] { return video_refuses(21, 1); }},
         RefusedState{"video_screen_short_a_byte", [] { return video_refuses(25, 0x9F); }},
