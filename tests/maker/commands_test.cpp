@@ -9,6 +9,7 @@
 
 #include "maker/copy_reader.h"
 #include "maker/program_image.h"
+#include "tests/support/case_name.h"
 #include "tests/support/command_outcome.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,6 +18,8 @@ namespace mirald::test {
 using namespace mirald::cli;
 
 namespace {
+
+using test::PrintTo;
 
 class Commands : public testing::Test {
  protected:
@@ -263,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "mirald make: TEXT:1:4: invalid UTF-8: the character that begins with 0xE9 is cut "
                 "short; the text looks like Latin-1: try --from latin1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST_F(Commands, MakeRefusesAProgramNameThatIsNotADosName) {
   write_file(dir / "t.txt", "x");
@@ -375,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "the line is 85 columns wide, and the screen shows 80 (--wrap breaks it)\n"},
         WidthWarning{"WrapExpandsTabsFirst", tabbed_line, {"--wrap"}, ""},
         WidthWarning{"WrapBreaksTheRest", "\t" + wide_line, {"--wrap"}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 // The README's example: a manual page, its runs of blanks made TABs by
 // `col -b`, keeps its lines whole with --wrap.

@@ -12,12 +12,15 @@
 #include "program/core/image_layout.h"
 #include "stand_in_program.h"
 #include "tests/support/bytes_of.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 
 using namespace mirald::maker;
 
 namespace {
+
+using test::PrintTo;
 
 std::uint16_t word_at(const std::vector<std::uint8_t>& b, std::size_t offset) {
   return static_cast<std::uint16_t>(b[offset] | b[offset + 1] << 8);
@@ -155,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                   image::program_path, " :GUIDE.COM\0\0\0\0\0\0"s},
         FieldCase{"LongestProgramName", [](CopyOptions& o) { o.program_name = "12345678.COM"; },
                   image::program_path, " :12345678.COM\0\0\0"s}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST_F(MakeCopy, FillsBothPathFieldsWithTheirNames) {
   const Copy copy = make("", named("guide.com", "guide.txt"));
@@ -204,6 +207,10 @@ struct Warning {
   const char* warning;  // nullptr: none
 };
 
+void PrintTo(const Warning& w, std::ostream* os) {
+  *os << quoted(w.program) << " " << quoted(w.text);
+}
+
 class NameWarning : public testing::TestWithParam<Warning> {
  protected:
   std::vector<std::uint8_t> program = test::stand_in_program();
@@ -219,14 +226,16 @@ TEST_P(NameWarning, IsGivenForNamesDosWouldRun) {
   EXPECT_NE(copy.warnings[0].find(GetParam().warning), std::string::npos) << copy.warnings[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, NameWarning,
-                         testing::Values(Warning{"A.COM", "A.TXT", nullptr},
-                                         Warning{"A.COM", "A", nullptr},
-                                         Warning{"A.COM", "quilo.exe", "QUILO.EXE"},
-                                         Warning{"A.COM", "B.COM", "B.COM"},
-                                         Warning{"A.COM", "RUN.BAT", "RUN.BAT"},
-                                         Warning{"A.EXE", "A.TXT", "does not end in .COM"},
-                                         Warning{"A", "A.TXT", "does not end in .COM"}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameWarning,
+    testing::Values(Warning{"A.COM", "A.TXT", nullptr}, Warning{"A.COM", "A", nullptr},
+                    Warning{"A.COM", "quilo.exe", "QUILO.EXE"}, Warning{"A.COM", "B.COM", "B.COM"},
+                    Warning{"A.COM", "RUN.BAT", "RUN.BAT"},
+                    Warning{"A.EXE", "A.TXT", "does not end in .COM"},
+                    Warning{"A", "A.TXT", "does not end in .COM"}),
+    [](const auto& info) {
+      return name_of_text(std::string(info.param.program) + " " + info.param.text);
+    });
 
 class TextRoomLimit : public MakeCopy {};
 

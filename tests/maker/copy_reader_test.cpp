@@ -11,12 +11,15 @@
 #include "maker/copy_maker.h"
 #include "stand_in_program.h"
 #include "tests/support/bytes_of.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 
 using namespace mirald::maker;
 
 namespace {
+
+using test::PrintTo;
 
 using namespace std::string_literals;
 
@@ -147,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                "text_path holds no name"},
         Damage{"JunkAfterName", [](auto& b, std::size_t) { b[image::text_path + 16] = 'X'; },
                "text_path is not filled with NUL"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST_F(ReadCopy, ToldUnsoundWhenTheCodeDoesNotEndWithCrLf) {
   copy[program.size() - 1] = ' ';
@@ -211,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                        b.assign(t.begin(), t.end());
                      },
                      "E9"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST_F(ReadCopy, NeverReadsOutsideATruncatedCopy) {
   for (std::size_t size = 0; size < copy.size(); ++size) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "maker/make_error.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 
@@ -10,16 +11,18 @@ using namespace mirald::maker;
 
 namespace {
 
+using test::PrintTo;
+
 struct Accepted {
-  const char* name;
+  const char* text;
   const char* stored;
 };
 
 class AcceptedName : public testing::TestWithParam<Accepted> {};
 
 TEST_P(AcceptedName, IsStoredInUpperCase) {
-  EXPECT_EQ(dos_name_fault(GetParam().name), std::nullopt);
-  EXPECT_EQ(checked_dos_name(GetParam().name, "text name"), GetParam().stored);
+  EXPECT_EQ(dos_name_fault(GetParam().text), std::nullopt);
+  EXPECT_EQ(checked_dos_name(GetParam().text, "text name"), GetParam().stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -29,22 +32,23 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{"NOEXT", "NOEXT"}, Accepted{"!#$%&'()", "!#$%&'()"},
                     Accepted{"-@^_`{}~.~_-", "-@^_`{}~.~_-"}, Accepted{"Mixed9.Txt", "MIXED9.TXT"},
                     Accepted{"CONS.TXT", "CONS.TXT"}, Accepted{"COM0.TXT", "COM0.TXT"},
-                    Accepted{"LPT10", "LPT10"}, Accepted{"CO.COM", "CO.COM"}));
+                    Accepted{"LPT10", "LPT10"}, Accepted{"CO.COM", "CO.COM"}),
+    text_name);
 
 struct Refused {
-  const char* name;
+  const char* text;
   const char* fault;
 };
 
 class RefusedName : public testing::TestWithParam<Refused> {};
 
 TEST_P(RefusedName, SaysWhy) {
-  const auto fault = dos_name_fault(GetParam().name);
+  const auto fault = dos_name_fault(GetParam().text);
   ASSERT_TRUE(fault.has_value());
   EXPECT_NE(fault->find(GetParam().fault), std::string::npos) << *fault;
   try {
-    checked_dos_name(GetParam().name, "text name");
-    FAIL() << "accepted " << GetParam().name;
+    checked_dos_name(GetParam().text, "text name");
+    FAIL() << "accepted " << GetParam().text;
   } catch (const MakeError& e) {
     const std::string message = e.what();
     EXPECT_NE(message.find("text name"), std::string::npos) << message;
@@ -69,24 +73,26 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"Aux", "DOS device"}, Refused{"NUL.COM", "DOS device"},
                     Refused{"COM1", "DOS device"}, Refused{"com9.txt", "DOS device"},
                     Refused{"LPT1", "DOS device"}, Refused{"LPT3.DOC", "DOS device"},
-                    Refused{"CLOCK$", "DOS device"}));
+                    Refused{"CLOCK$", "DOS device"}),
+    text_name);
 
 struct Program {
-  const char* name;
+  const char* text;
   bool runs;
 };
 
 class ProgramName : public testing::TestWithParam<Program> {};
 
 TEST_P(ProgramName, IsToldByItsExtension) {
-  EXPECT_EQ(runs_as_program(GetParam().name), GetParam().runs);
+  EXPECT_EQ(runs_as_program(GetParam().text), GetParam().runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ProgramName,
                          testing::Values(Program{"A.COM", true}, Program{"a.exe", true},
                                          Program{"RUN.Bat", true}, Program{"A.TXT", false},
                                          Program{"COM", false}, Program{"A.COMX", false},
-                                         Program{"EXE.DOC", false}, Program{"A.CO", false}));
+                                         Program{"EXE.DOC", false}, Program{"A.CO", false}),
+                         text_name);
 
 }  // namespace
 }  // namespace mirald::test

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/bytes_of.h"
+#include "tests/support/case_name.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 
@@ -17,6 +18,8 @@ namespace mirald::test {
 using namespace mirald::maker;
 
 namespace {
+
+using test::PrintTo;
 
 constexpr std::size_t unlimited = 1 << 20;
 
@@ -80,15 +83,15 @@ TEST(Cp437Conversion, KeepsBytesAsTheyAreWhenTheTextIsCp437) {
 }
 
 struct LineEnds {
-  const char* input;
+  const char* text;
   const char* output;
 };
 
 class LineEndConversion : public testing::TestWithParam<LineEnds> {};
 
 TEST_P(LineEndConversion, MakesEveryLfACrLfAndEndsTheLastLine) {
-  EXPECT_EQ(convert(GetParam().input), GetParam().output);
-  EXPECT_EQ(convert(GetParam().input, TextEncoding::cp437), GetParam().output);
+  EXPECT_EQ(convert(GetParam().text), GetParam().output);
+  EXPECT_EQ(convert(GetParam().text, TextEncoding::cp437), GetParam().output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LineEnds{"a\nb\r\nc\n", "a\r\nb\r\nc\r\n"}, LineEnds{"a\r\rb\n", "a\r\rb\r\n"},
                     LineEnds{"a\rb", "a\rb\r\n"}, LineEnds{"a\r", "a\r\n"},
                     LineEnds{"a\nb", "a\r\nb\r\n"}, LineEnds{"\r\n\n", "\r\n\r\n"},
-                    LineEnds{"\ta\n", "\ta\r\n"}));
+                    LineEnds{"\ta\n", "\ta\r\n"}),
+    text_name);
 
 TEST(LineEnds, StayBareWhenAskedTo) {
   EXPECT_EQ(convert("a\n\nb\r\n", TextEncoding::utf8, true), "a\n\nb\r\n");
@@ -152,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"Surrogate", "\xED\xA0\x80", utf8, {1, 1}, "surrogate"},
                     Refusal{"BeyondUnicode", "\xF4\x90\x80\x80", utf8, {1, 1}, "U+10FFFF"},
                     Refusal{"AfterTheCharactersBefore", "é€\n\xC3", utf8, {2, 1}, "cut short"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(TextRoom, MarksTheFirstCharacterBeyondIt) {
   const auto overflow = [](std::string_view text, std::size_t room) {
@@ -218,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         Stop{"NulInCp437", "x\r\n\0"sv, cp437_text, 0, Why::ends_on_screen, {2, 1}},
         Stop{"BelInCp437", "\x82\x07", cp437_text, 7, Why::ends_on_printer, {1, 2}},
         Stop{"AfterBom", "\xEF\xBB\xBF\x07", utf8, 7, Why::ends_on_printer, {1, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(Unconvertible, AreAllNamedAtOnceWithCountsInTheOrderMet) {
   const std::vector<Unconvertible> all = refused("a€b€\n\xE2\x98\xBA\x1B\n\0€"sv);
@@ -274,14 +278,14 @@ TEST(Transliteration, ReplacesOnlyWhatCodePage437Lacks) {
 }
 
 struct Nearest {
-  std::string_view from;
+  std::string_view text;
   std::string_view to;  // UTF-8
 };
 
 class NearestForm : public testing::TestWithParam<Nearest> {};
 
 TEST_P(NearestForm, IsIconvsOwnOrTheCharacterItself) {
-  EXPECT_EQ(copy_text(bytes_of(GetParam().from), transliterating(), unlimited).bytes,
+  EXPECT_EQ(copy_text(bytes_of(GetParam().text), transliterating(), unlimited).bytes,
             iconv_cp437(std::string(GetParam().to) + "\r\n"));
 }
 
@@ -291,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Nearest{"–—‐−", "-----"}, Nearest{"œŒæÆ", "oeOEæÆ"},
                     Nearest{"ÀÂÊÈËÎÏÔÙÛŸ", "AAEEEIIOUUY"}, Nearest{"éàçèêëîïôùûü", "éàçèêëîïôùûü"},
                     Nearest{"«»", "«»"}, Nearest{"─┼╬░", "─┼╬░"}, Nearest{"€™©", "EUR(TM)(C)"},
-                    Nearest{"\xE2\x80\xAF", "\xC2\xA0"}));
+                    Nearest{"\xE2\x80\xAF", "\xC2\xA0"}),
+    text_name);
 
 TEST(Transliteration, StillRefusesWhatHasNoNearForm) {
   const std::vector<Unconvertible> all = refused("é😀\x1B", transliterating());
@@ -337,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
         Encoded{"Cp850", "\x82t\x82 \x90\n", "CP850", false, "été É\r\n"},
         Encoded{"Utf16WithBom", "\xFF\xFEh\0\xE9\0\n\0"sv, "UTF-16", false, "hé\r\n"},
         Encoded{"Utf16BigEndianBom", "\xFE\xFF\0h\0\xE9\0\n"sv, "UTF-16", false, "hé\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(OtherEncoding, NamesTheCharactersThatItsTextLacks) {
   const std::vector<Unconvertible> all = refused("ok\n\x93x\x94", reading("cp1252"));
@@ -394,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Guess{"Cp1252Quotes", "ok\n\x93Oui\x94 \xE9t\xE9", {2, 1}, "--from cp1252"},
                     Guess{"Utf8WithAFault", "été \xFF", {1, 5}, ""},
                     Guess{"NeitherCp1252", "\x81\x90", {1, 1}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(LastLine, KeptWithoutLineEndIsFlaggedOnlyWhereTheProgramHidesIt) {
   const auto hidden = [](std::size_t lines, bool keep) {
@@ -454,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Width{"TabsThatFitAtTheAuthorsStops", repeated("abcdefg\t", 9) + "abcdefg", 106,
                           true},
                     Width{"TooWideAtTheAuthorsStopsToo", repeated("abcdefg\t", 10) + "x", 111}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(LineWidth, CountsWhatTransliterationAdds) {
   const std::string text = std::string(78, 'x') + "……";
@@ -566,7 +571,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Doubt{"Cp437French", "d\x82j\x85 vu, No\x89l \xC9\xCD\xBB\n", ""},
                     Doubt{"Cp437Maths", "\xE0\xE1 = 5\xF8 \xE3r\xFD\n", ""},
                     Doubt{"Ascii", "plain\n", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 }  // namespace
 }  // namespace mirald::test

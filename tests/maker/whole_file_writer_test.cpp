@@ -12,6 +12,7 @@
 #include <string>
 
 #include "maker/make_error.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
@@ -19,6 +20,8 @@ namespace mirald::test {
 using namespace mirald::maker;
 
 namespace {
+
+using test::PrintTo;
 
 const std::vector<std::uint8_t> content = {'M', 'Z', 0, 1, 2, 0xFF};
 
@@ -112,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "directory"},
         Failure{"Proc", [](const TempDir&) { return std::filesystem::path("/proc/A.COM"); }, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 // A file size limit makes the write itself fail, as a full disk does.
 TEST_F(WholeFileWriter, RemovesThePartialFileWhenAWriteFails) {
