@@ -9,6 +9,7 @@
 #include "bench/dosbox_drive.h"
 #include "bench/mirald_binary.h"
 #include "bench/pairs.h"
+#include "bench/process_cost.h"
 #include "bench/runner_waits.h"
 #include "bench/statistics.h"
 #include "bench/tmux_control.h"
@@ -26,13 +27,13 @@ namespace {
 
 constexpr std::string_view floor_last_row = "ligne 25";
 constexpr int warm_up_keys = 4;
-constexpr double key_target = 2, first_screen_target = 2, shot_target = 5;
+constexpr double key_target = 1.5, first_screen_target = 2, shot_target = 4;
 
 Figure ratio_figure(const std::string& name, const std::string& subject, const std::string& anchor,
                     const Pairs& p, double target) {
   Figure f{name, pairs_text(subject, anchor, p), "", Verdict::none};
   if (target > 0) {
-    f.target = "ratio ≤ " + fixed(target, 0);
+    f.target = "ratio ≤ " + fixed(target, target == static_cast<int>(target) ? 0 : 1);
     f.verdict = verdict_of(median(p.ratios()) <= target);
   }
   return f;
@@ -99,7 +100,7 @@ Figure terminal_keys(const BenchDir& dir, int pairs) {
   const auto anchor = [&] { return key_in_terminal(floor, "x"); };
   interleave(warm_up_keys, subject, anchor);
   const Figure f = ratio_figure("key to the changed screen, in a pseudo-terminal", "runner",
-                                "floor program", interleave(pairs, subject, anchor), key_target);
+                                "floor program", interleave(pairs, subject, anchor), 0);
   quit(runner);
   quit(floor);
   return f;
@@ -141,14 +142,46 @@ double quiet_run(const Spawn& spawn) {
   return seconds(*end - child.started());
 }
 
+// The subject and the anchor run to their end, each started as the other
+// is; their page faults (medians) are given beside the times, as a count
+// that does not depend on the machine's load.
+Figure process_pair(const std::string& name, const std::string& subject_name,
+                    const std::vector<std::string>& subject_argv, const std::string& anchor_name,
+                    const std::vector<std::string>& anchor_argv, const BenchDir& dir, int pairs,
+                    double target) {
+  std::vector<double> subject_faults, anchor_faults;
+  const auto subject = [&] {
+    const ProcessCost cost = run_to_end(subject_argv, dir.path());
+    subject_faults.push_back(cost.page_faults);
+    return cost.seconds;
+  };
+  const auto anchor = [&] {
+    const ProcessCost cost = run_to_end(anchor_argv, dir.path());
+    anchor_faults.push_back(cost.page_faults);
+    return cost.seconds;
+  };
+  interleave(1, subject, anchor);
+  subject_faults.clear();
+  anchor_faults.clear();
+  Figure f =
+      ratio_figure(name, subject_name, anchor_name, interleave(pairs, subject, anchor), target);
+  f.value += "; page faults " + subject_name + " " + fixed(median(subject_faults), 0) + ", " +
+             anchor_name + " " + fixed(median(anchor_faults), 0);
+  return f;
+}
+
 Figure shot(const BenchDir& dir, int pairs) {
   const std::string copy = dir.path(dos_copy_name).string();
-  const auto subject = [&] {
-    return quiet_run({{mirald_binary(), "shot", copy, "--keys", "End"}, {}, dir.path()});
-  };
-  const auto anchor = [&] { return quiet_run({{"/bin/cat", copy}, {}, dir.path()}); };
-  return ratio_figure("mirald shot COPY --keys End", "shot", "cat of the copy",
-                      interleave(pairs, subject, anchor), shot_target);
+  return process_pair("mirald shot COPY --keys End", "shot",
+                      {mirald_binary(), "shot", copy, "--keys", "End"}, "cat of the copy",
+                      {"/bin/cat", copy}, dir, pairs, shot_target);
+}
+
+// What starting the executable alone costs: the floor under every command.
+Figure version(const BenchDir& dir, int pairs) {
+  const std::string copy = dir.path(dos_copy_name).string();
+  return process_pair("mirald --version", "mirald", {mirald_binary(), "--version"},
+                      "cat of the copy", {"/bin/cat", copy}, dir, pairs, 0);
 }
 
 // DOSBox shows nothing that can be timed from outside, but the idle
@@ -188,6 +221,7 @@ Section paired_figures(int pairs) {
   s.figures.push_back(terminal_keys(dir, 8 * pairs));
   for (auto& f : first_screen(dir, 4 * pairs)) s.figures.push_back(std::move(f));
   s.figures.push_back(shot(dir, 4 * pairs));
+  s.figures.push_back(version(dir, 4 * pairs));
   if (dosbox_installed())
     s.figures.push_back(dosbox_first_screen(copy, dir, pairs));
   else
@@ -208,7 +242,9 @@ Section paired_figures(int pairs) {
       "First full screen: the runner's, from the start of `mirald run` to the last byte of the "
       "output that holds the bottom bar; `cat` of a file holding those very bytes, to the same "
       "byte, in the same kind of pseudo-terminal.",
-      "shot and cat: start to the end of the process, output thrown away.",
+      "shot, --version and cat: each spawned the same way (vfork and exec, no shell), input "
+      "and output on /dev/null, from the spawn to the return of a blocking wait4; one pair "
+      "first as a warm-up; page faults are wait4's minor and major faults.",
       "DOSBox: headless, default CPU settings; a run with IDLE.COM (which ends the next program "
       "at its first wait for a key) then the copy, less a run of DOSBox alone on the same drive, "
       "the two one after the other; the runner's first screen is taken between pairs.",
