@@ -10,6 +10,14 @@ if(MIRALD_SANITIZE)
   set(sanitize -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_compile_options(mirald_host INTERFACE ${sanitize})
   target_link_options(mirald_host INTERFACE ${sanitize})
+else()
+  # A fixed-address executable: a position-independent one of this size
+  # (Unicorn's tables of pointers for every architecture) has the dynamic
+  # loader relocate some 62 000 pointers, and so touch and copy their
+  # pages, at every start. The hardening kept: stack protector, read-only
+  # relocations bound at start (RELRO, BIND_NOW), no executable stack.
+  target_compile_options(mirald_host INTERFACE -fno-pie -fstack-protector-strong)
+  target_link_options(mirald_host INTERFACE -no-pie LINKER:-z,relro,-z,now,-z,noexecstack)
 endif()
 
 # mirald_host_library(NAME SOURCES...): a static library of host code.
