@@ -18,6 +18,7 @@ struct SharedOptions {
   char drive = 'C';
   std::optional<std::filesystem::path> dir;  // by default the copy's own
   bool read_only = false;
+  bool require_sandbox = false;  // every confinement layer, or no run
   std::uintmax_t disk_space = default_disk_space;
   std::optional<std::filesystem::path> printer_file;
   std::vector<std::string> print_command;  // program and arguments, no shell

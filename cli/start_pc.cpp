@@ -11,7 +11,7 @@ namespace mirald::cli {
 
 namespace {
 
-std::unique_ptr<Machine> started(const std::string& copy, const SharedOptions& options) {
+std::unique_ptr<PcChild> started(const std::string& copy, const SharedOptions& options) {
   std::vector<std::uint8_t> image = load_copy(copy);
   try {
     return std::make_unique<PcChild>(image, options.pc_options(copy));
@@ -26,12 +26,23 @@ std::unique_ptr<Machine> started(const std::string& copy, const SharedOptions& o
 
 std::unique_ptr<Machine> start_pc(std::string_view name, const std::string& copy,
                                   const SharedOptions& options) {
-  std::unique_ptr<Machine> pc;
+  std::unique_ptr<PcChild> pc;
   try {
     pc = started(copy, options);
   } catch (const CopyFileError& error) {
     std::cerr << name << ": " << error.what() << '\n';
     return nullptr;
+  }
+  // Before the copy runs at all: said once, and with --require-sandbox
+  // nothing runs.
+  if (const std::string& missing = pc->missing_layers(); !missing.empty()) {
+    if (options.require_sandbox) {
+      std::cerr << name << ": --require-sandbox: the sandbox lacks " << visible_text(missing)
+                << '\n';
+      return nullptr;
+    }
+    std::cerr << name << ": the sandbox runs without " << visible_text(missing)
+              << "; the emulated DOS still keeps the copy to its own two files\n";
   }
   pc->printer().set_selected(options.printer_selected());
   return pc;

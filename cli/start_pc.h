@@ -12,7 +12,8 @@ namespace mirald::cli {
 
 // The engine runs in a child process. When the file is missing or is not a
 // copy, or when no child can start, says why on standard error after the
-// command's `name` and gives nullptr.
+// command's `name` and gives nullptr. A confinement layer that the kernel
+// lacks is named there too, and with --require-sandbox gives nullptr.
 std::unique_ptr<Machine> start_pc(std::string_view name, const std::string& copy,
                                   const SharedOptions& options);
 

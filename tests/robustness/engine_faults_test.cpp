@@ -98,6 +98,29 @@ TEST_P(TranslationStorm, EndsAtTheChildsMemoryBound) {
 INSTANTIATE_TEST_SUITE_P(Copies, TranslationStorm, testing::ValuesIn(storms),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A child that never ends its run but sends printed bytes all the while is
+// watched as one that sends nothing: past its memory bound (here below what
+// any engine takes, so that the first look ends it) it is killed.
+TEST(EngineWatch, HoldsWhileTheChildKeepsPrinting) {
+  TempDir dir;
+  Bytes copy = small_copy();
+  patch_start(copy, Bytes{0xB4, 0x00, 0x31, 0xD2, 0xCD, 0x17, 0xEB, 0xF8});  // print, loop
+  PcOptions options;
+  options.dir = dir.path();
+  ChildLimits limits;
+  limits.memory = std::uint64_t{2} << 20;
+  PcChild pc(copy, options, limits);
+  pc.printer().set_selected(true);
+  std::uint64_t printed = 0;
+  pc.printer().set_output([&](std::string_view bytes) { printed += bytes.size(); });
+  const auto started = std::chrono::steady_clock::now();
+  // No time and no end to its blocks: only the watch ends the run.
+  ASSERT_EQ(pc.run(std::uint64_t{1} << 62), Stop::crashed);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_THAT(pc.crash_message(), HasSubstr("use more than 2 MiB")) << pc.crash_message();
+  EXPECT_GT(printed, 0u);
+}
+
 // The peak resident size of `argv` run to its end, its children included.
 long peak_kilobytes(const std::vector<std::string>& argv) {
   std::vector<char*> args;
