@@ -1,7 +1,11 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -524,6 +528,30 @@ TEST_F(DosFilesTest, ASeekFarPastTheEndGrowsNothing) {
   EXPECT_EQ(fs::file_size(dir.path() / "FAR"), block);
   EXPECT_EQ(write(h, "x").ax, 0);
   close(h);
+}
+
+// A FIFO in the directory is never opened: a writer waiting on it stays
+// waiting instead of being let go into a write that kills it.
+TEST_F(DosFilesTest, AFifoIsRefusedWithoutReleasingItsWriter) {
+  const auto fifo = dir.path() / "PIPE";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    ::open(fifo.c_str(), O_WRONLY);  // waits for a reader
+    ::_exit(0);
+  }
+  for (const std::uint8_t mode : {0, 1, 2}) {
+    const Regs r = open("PIPE", mode);
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, dos_error::access_denied);
+  }
+  EXPECT_TRUE(create("PIPE").carry);
+  ::usleep(100'000);
+  int status = 0;
+  EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the writer was released";
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, &status, 0);
 }
 
 TEST_F(DosFilesTest, AnOpenFileCannotBeDeleted) {
