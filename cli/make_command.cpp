@@ -34,6 +34,7 @@ constexpr std::uint8_t max_text_bg = 15;
 
 struct Request {
   bool help = false;
+  bool split = false;
   std::string text;
   std::string output;
   std::optional<std::string> text_name;
@@ -144,6 +145,12 @@ OptionTable options(Request& r) {
        "N",
        "TABs to blanks, stops every N columns (8)",
        [&](Value n) { o.tab_stops = parse_tab_stops(n); }},
+      {"--split",
+       {},
+       nothing,
+       {},
+       "cut a long text at line ends into OUT1.COM, ...",
+       [&](Value) { r.split = true; }},
   };
 }
 
@@ -198,23 +205,43 @@ int make_command(std::span<const std::string> args) {
     if (!from_stdin && maker::same_file(request.text, request.output))
       throw maker::MakeError("the output " + visible_text(request.output) +
                              " is the text itself, which the copy would replace");
-    constexpr const char* too_big = "more than a copy can hold";
+    const std::size_t room = maker::text_room();
+    const std::size_t limit =
+        maker::text_input_limit() * (request.split ? maker::max_split_copies : 1);
+    const std::string too_big =
+        "more than " +
+        (request.split ? std::to_string(maker::max_split_copies) + " copies hold"
+                       : std::string("a copy holds")) +
+        ": a copy holds at most " + std::to_string(room) + " bytes of text" +
+        (request.split ? "" : ", and --split cuts a longer one into several copies");
     const std::vector<std::uint8_t> text =
-        from_stdin ? maker::read_standard_input(maker::text_input_limit(), too_big)
-                   : maker::read_whole_file(request.text, maker::text_input_limit(), too_big);
-    const maker::Copy copy = maker::make_copy(text, request.options);
-    say(copy.warnings, "warning: ");
-    if (!copy.encoding_doubt.empty())
-      say({name + ": read as code page 437, but " + copy.encoding_doubt}, "warning: ");
-    say(maker::replacement_report(copy.replaced, name));
-    say(maker::substitution_report(copy.substituted, name));
-    say(maker::unseen_report(copy.unseen, name), "warning: ");
-    say(maker::long_line_report(copy.long_lines, name), "warning: ");
-    if (copy.last_line_hidden)
+        from_stdin ? maker::read_standard_input(limit, too_big.c_str())
+                   : maker::read_whole_file(request.text, limit, too_big.c_str());
+    const std::vector<maker::Copy> copies =
+        request.split ? maker::make_split_copies(text, request.options)
+                      : std::vector{maker::make_copy(text, request.options)};
+    const std::filesystem::path out(request.output);
+    const auto output_of = [&](const maker::Copy& copy) {
+      return out.parent_path() / copy.program_name;
+    };
+    for (const maker::Copy& copy : copies)
+      if (!from_stdin && maker::same_file(request.text, output_of(copy)))
+        throw maker::MakeError("the output " + visible_text(output_of(copy).string()) +
+                               " is the text itself, which the copy would replace");
+    const maker::Copy& first = copies.front();
+    for (const maker::Copy& copy : copies) say(copy.warnings, "warning: ");
+    if (!first.encoding_doubt.empty())
+      say({name + ": read as code page 437, but " + first.encoding_doubt}, "warning: ");
+    say(maker::replacement_report(first.replaced, name));
+    say(maker::substitution_report(first.substituted, name));
+    say(maker::unseen_report(first.unseen, name), "warning: ");
+    say(maker::long_line_report(first.long_lines, name), "warning: ");
+    if (first.last_line_hidden)
       say({name + ": the last line has no line end, and the program does not show such a line "
                   "after 23 lines or more (without --keep-line-ends, one is added)"},
           "warning: ");
-    maker::write_whole_file(request.output, copy.bytes);
+    for (const maker::Copy& copy : copies) maker::write_whole_file(output_of(copy), copy.bytes);
+    if (request.split) say(maker::split_report(copies, name, room));
   } catch (const maker::UnconvertibleText& e) {
     say(maker::refusal_report(e, name));
     return 2;

@@ -245,6 +245,7 @@ CopyText copy_text(std::span<const std::uint8_t> text, const TextOptions& option
   out.unseen = converter.unseen.take();
   if (placed.bytes.size() > room) out.overflow = placed.from[room];
   out.bytes = std::move(placed.bytes);
+  out.from = std::move(placed.from);
   return out;
 }
 

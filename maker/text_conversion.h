@@ -45,6 +45,7 @@ class UnconvertibleText : public MakeError {
 
 struct CopyText {
   std::string bytes;
+  std::vector<TextPosition> from;  // where each byte comes from in the user's text
   // Where the first character lies whose bytes go beyond `room`, if any.
   std::optional<TextPosition> overflow;
   std::vector<Replacement> replaced;     // by transliteration, in order of first occurrence

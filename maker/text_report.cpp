@@ -165,6 +165,22 @@ std::vector<std::string> unseen_report(const std::vector<Replacement>& unseen,
                       "taken as control bytes, which the screen shows nothing for", as_byte);
 }
 
+std::vector<std::string> split_report(const std::vector<Copy>& copies, std::string_view name,
+                                      std::size_t room) {
+  if (copies.size() == 1)
+    return {std::string(name) + ": the text fits in one copy, " + copies[0].program_name + " (" +
+            std::to_string(copies[0].text_size) + " bytes of text, of at most " +
+            std::to_string(room) + ")"};
+  std::vector<std::string> lines = {std::string(name) + ": cut at line ends into " +
+                                    std::to_string(copies.size()) + " copies of at most " +
+                                    std::to_string(room) + " bytes of text:"};
+  for (const Copy& copy : copies)
+    lines.push_back("  " + copy.program_name + ": lines " + std::to_string(copy.lines.first) +
+                    " to " + std::to_string(copy.lines.second) + ", " +
+                    std::to_string(copy.text_size) + " bytes; F2 writes " + copy.text_name);
+  return lines;
+}
+
 std::vector<std::string> long_line_report(const std::vector<LongLine>& lines,
                                           std::string_view name) {
   std::vector<std::string> out;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "maker/copy_maker.h"
 #include "maker/line_layout.h"
 #include "maker/text_conversion.h"
 #include "text/character_names.h"
@@ -38,6 +39,11 @@ std::vector<std::string> substitution_report(const std::vector<Replacement>& sub
 std::vector<std::string> unseen_report(const std::vector<Replacement>& unseen,
                                        std::string_view name,
                                        const std::filesystem::path& names = unicode_data);
+
+// What --split made: each copy with the lines of the text that it holds,
+// its bytes of text and the name under which F2 writes them.
+std::vector<std::string> split_report(const std::vector<Copy>& copies, std::string_view name,
+                                      std::size_t room);
 
 // The first few lines wider than the screen, then how many more there are.
 std::vector<std::string> long_line_report(const std::vector<LongLine>& lines,

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "maker/copy_maker.h"
 #include "maker/copy_reader.h"
 #include "maker/program_image.h"
 #include "tests/support/case_name.h"
@@ -512,6 +514,97 @@ TEST_F(Commands, TextAndMakeGiveBackEveryByteOfACopysText) {
               std::string::npos)
         << way.name << remade.err;
   }
+}
+
+// 4,000 lines of 50 bytes: more than a copy holds, less than the input limit.
+std::string long_text() {
+  std::string text;
+  for (int i = 1; i <= 4000; ++i) {
+    std::string line = "ligne " + std::to_string(i) + " ";
+    text += line + std::string(49 - line.size(), 'x') + "\n";
+  }
+  return text;
+}
+
+TEST_F(Commands, MakeStatesTheLimitOfATextTooLongAndSplitCutsIt) {
+  const std::string text = long_text();
+  write_file(dir / "long.txt", text);
+  const std::string room = std::to_string(maker::text_room());
+  const Outcome refused = make({path("long.txt"), "-o", path("LONG.COM")});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("a copy holds at most " + room + " "), std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("--split cuts the text into copies that hold it"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"long.txt"});
+
+  const Outcome split = make({path("long.txt"), "-o", path("LONG.COM"), "--split"});
+  ASSERT_EQ(split.status, 0) << split.err;
+  const std::vector<std::string> files = dir.entries();
+  ASSERT_GE(files.size(), 3u);
+  EXPECT_EQ(files.back(), "long.txt");
+  std::string joined;
+  std::size_t line = 1;
+  std::string said = "mirald make: " + path("long.txt") + ": cut at line ends into " +
+                     std::to_string(files.size() - 1) + " copies of at most " + room +
+                     " bytes of text:\n";
+  for (std::size_t n = 1; n < files.size(); ++n) {
+    const std::string part = "LONG" + std::to_string(n);
+    ASSERT_EQ(files[n - 1], part + ".COM");
+    const auto bytes = file_bytes(dir / files[n - 1]);
+    const maker::CopyDescription d = maker::read_copy(bytes);
+    EXPECT_TRUE(d.sound()) << part;
+    EXPECT_EQ(d.program_path.name, part + ".COM");
+    EXPECT_EQ(d.text_path.name, part + ".TXT");
+    EXPECT_LE(d.text_length, maker::text_room());
+    EXPECT_TRUE(text_of(bytes).ends_with("\r\n"));
+    const Outcome back = run_text({path(files[n - 1])});
+    ASSERT_EQ(back.status, 0) << back.err;
+    joined += back.out;
+    const std::size_t last =
+        line + static_cast<std::size_t>(std::ranges::count(back.out, '\n')) - 1;
+    said += "  " + part + ".COM: lines " + std::to_string(line) + " to " + std::to_string(last) +
+            ", " + std::to_string(d.text_length) + " bytes; F2 writes " + part + ".TXT\n";
+    line = last + 1;
+  }
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(split.err, said);
+}
+
+TEST_F(Commands, MakeSplitsIntoOneCopyATextThatFits) {
+  write_file(dir / "t.txt", "court\n");
+  const Outcome made = make({path("t.txt"), "-o", path("A.COM"), "--split"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"A.COM", "t.txt"}));
+  EXPECT_EQ(made.err, "mirald make: " + path("t.txt") +
+                          ": the text fits in one copy, A.COM (7 "
+                          "bytes of text, of at most " +
+                          std::to_string(maker::text_room()) + ")\n");
+}
+
+TEST_F(Commands, MakeRefusesWhatSplitCannotCut) {
+  const std::string room = std::to_string(maker::text_room());
+  write_file(dir / "line.txt", "a\n" + std::string(maker::text_room() + 10, 'x') + "\n");
+  const Outcome line = make({path("line.txt"), "-o", path("A.COM"), "--split"});
+  EXPECT_EQ(line.status, 2);
+  EXPECT_EQ(line.err, "mirald make: " + path("line.txt") + ":2:1: the line is longer than the " +
+                          room +
+                          " bytes of text that a copy holds, and --split cuts only at "
+                          "line ends\n");
+  write_file(dir / "long.txt", long_text());
+  const Outcome name = make({path("long.txt"), "-o", path("ABCDEFGH.COM"), "--split"});
+  EXPECT_EQ(name.status, 2);
+  EXPECT_EQ(name.err.rfind("mirald make: program name 'ABCDEFGH1.COM'", 0), 0u) << name.err;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"line.txt", "long.txt"}));
+
+  // Beyond what the maker reads at all, the limit is given in bytes of text.
+  write_file(dir / "huge.txt", std::string(maker::text_input_limit() + 1, 'x'));
+  const Outcome huge = make({path("huge.txt"), "-o", path("A.COM")});
+  EXPECT_EQ(huge.status, 2);
+  EXPECT_EQ(huge.err, "mirald make: cannot read " + path("huge.txt") + ": larger than " +
+                          std::to_string(maker::text_input_limit()) +
+                          " bytes, more than a copy holds: a copy holds at most " + room +
+                          " bytes of text, and --split cuts a longer one into several copies\n");
 }
 
 TEST_F(Commands, TextGivesBadCopiesTheMessagesOfInfo) {
