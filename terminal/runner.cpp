@@ -18,6 +18,7 @@
 #include "terminal/colour_depth.h"
 #include "terminal/input_delivery.h"
 #include "terminal/input_parser.h"
+#include "terminal/palette_query.h"
 #include "terminal/screen_painter.h"
 #include "terminal/size_notice.h"
 #include "terminal/tty.h"
@@ -39,6 +40,9 @@ constexpr std::uint64_t slice_blocks = 100'000;
 constexpr auto slice_time = std::chrono::milliseconds(20);
 // A lone ESC is the Esc key when nothing follows it within this time.
 constexpr auto escape_wait = std::chrono::milliseconds(50);
+// How long the terminal has to answer the palette query; one that answers
+// nothing (no VT100 of any kind) is taken at its TERM's word after it.
+constexpr auto palette_wait = std::chrono::milliseconds(300);
 // A copy that has not waited for input this long is said to be busy.
 constexpr auto busy_after = std::chrono::seconds(2);
 constexpr std::string_view busy_notice = " The copy is busy; Ctrl-\\ leaves ";
@@ -76,6 +80,10 @@ class Session {
         command_(options.command),
         on_key_(options.on_key) {
     style_.depth = options.colours.value_or(terminal::colour_depth_from_environment());
+    // What TERM says of colours may be less than the terminal has; a
+    // terminal without colours is not asked anything.
+    ask_palette_ = !options.colours && (style_.depth == terminal::ColourDepth::eight ||
+                                        style_.depth == terminal::ColourDepth::sixteen);
     style_.bright_background = options.bright_background;
   }
 
@@ -90,6 +98,8 @@ class Session {
   // `timeout_ms` (-1: until something comes). An exit status when the
   // runner must end.
   std::optional<int> pump(int timeout_ms);
+  // Queues the user's events; the exit status when one of them leaves.
+  std::optional<int> take(const std::vector<InputEvent>& events);
   int escape_timeout() const;
   // One event to the program at a time, so that each poll of the program
   // sees what the user did in order (a click, then a key); false when none
@@ -105,6 +115,7 @@ class Session {
   const char* command_;
   const std::function<void(const Key&)>& on_key_;
   terminal::PaintStyle style_;
+  bool ask_palette_ = false;
   terminal::InputParser parser_;
   terminal::InputDelivery delivery_;
   std::deque<InputEvent> queue_;
@@ -120,6 +131,19 @@ class Session {
 };
 
 int Session::run() {
+  if (ask_palette_) {
+    const terminal::PaletteReplies replies = terminal::ask_palette(
+        tty_.input_fd(), [this](std::string_view bytes) { return tty_.write(bytes); },
+        palette_wait);
+    if (replies.palette) style_.depth = terminal::ColourDepth::many;
+    // Keys typed meanwhile are the user's all the same.
+    std::vector<InputEvent> events;
+    parser_.feed(
+        {reinterpret_cast<const std::uint8_t*>(replies.other.data()), replies.other.size()},
+        events);
+    last_byte_ = Clock::now();
+    if (auto status = take(events)) return *status;
+  }
   check_size();
   for (;;) {
     while (too_small_)
@@ -223,6 +247,10 @@ std::optional<int> Session::pump(int timeout_ms) {
     }
   }
   if (parser_.pending() && Clock::now() - last_byte_ >= escape_wait) parser_.flush(events);
+  return take(events);
+}
+
+std::optional<int> Session::take(const std::vector<InputEvent>& events) {
   for (const auto& e : events) {
     if (std::holds_alternative<terminal::QuitEvent>(e)) return 0;
     // What is typed while the screen cannot be seen is not the user's intent.

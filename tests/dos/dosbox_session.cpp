@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "machine/bios_keys.h"
-#include "tests/dos/x_display.h"
+#include "tests/support/x_display.h"
 #include "tests/dos/x_events.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "tests/dos/x_display.h"
+#include "tests/support/x_display.h"
 
 namespace mirald::test {
 const Tools& tools_under_test() {

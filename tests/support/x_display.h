@@ -1,5 +1,6 @@
-// An X server of the test's own (Xvfb) for DOSBox to open its window on, so
-// that real pointer events reach its mouse driver. Each one takes a free
+// An X server of the test's own (Xvfb) for DOSBox or xterm to open its
+// window on, so that real pointer events reach DOSBox's mouse driver and a
+// real terminal can be looked at. Each one takes a free
 // display number of its own, so parallel tests never share one, and
 // listens on no TCP port and on no socket file.
 #pragma once

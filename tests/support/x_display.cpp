@@ -1,12 +1,12 @@
-#include "tests/dos/x_display.h"
+#include "tests/support/x_display.h"
 
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
 
-#include "tests/dos/dos_run.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
@@ -35,10 +35,10 @@ XDisplay::XDisplay(const std::filesystem::path& dir) {
   const auto deadline = std::chrono::steady_clock::now() + start_limit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (server_->wait_for(std::chrono::milliseconds(0)))
-      throw std::runtime_error("Xvfb ended at start:\n" + read_bytes(dir / "xvfb.log"));
+      throw std::runtime_error("Xvfb ended at start:\n" + TempDir::read(dir / "xvfb.log"));
     std::string number;
     if (std::ifstream in(number_file); in) std::getline(in, number);
-    if (!number.empty() && read_bytes(number_file).back() == '\n') {
+    if (!number.empty() && TempDir::read(number_file).back() == '\n') {
       name_ = ":" + number;
       return;
     }
