@@ -13,3 +13,8 @@ extern "C"
 extern "C" [[gnu::section(".not_found_window")]] constinit const auto not_found_window =
     window_text("╔════════════════════════════╗", "║     CHAINE INTROUVABLE     ║",
                 "╚═< Appuyez sur une touche >═╝");
+
+static_assert(sizeof bottom_bar_text == mirald::image::bottom_bar_text_size &&
+                  sizeof not_found_window ==
+                      mirald::image::not_found_rows * mirald::image::dialog_width,
+              "program/core/image_layout.h gives the sizes of these texts");

@@ -24,12 +24,20 @@ namespace image = mirald::image;
 
 constexpr uint8_t open_for_reading = 0;
 
+static_assert(sizeof exists_window == image::exists_rows * image::dialog_width &&
+                  sizeof ready_window == image::ready_rows * image::dialog_width &&
+                  sizeof write_error_window == image::write_error_rows * image::dialog_width,
+              "the rows in program/core/image_layout.h give each window's size");
+
 constexpr Window question{image::load_offset + image::exists_window, screen_offset(8, 25),
-                          screen_offset(12, 25), image::dialog_width, image::window_attr};
+                          screen_offset(8 + image::exists_rows, 25), image::dialog_width,
+                          image::window_attr};
 constexpr Window ready{image::load_offset + image::ready_window, screen_offset(8, 25),
-                       screen_offset(11, 25), image::dialog_width, image::window_attr};
+                       screen_offset(8 + image::ready_rows, 25), image::dialog_width,
+                       image::window_attr};
 constexpr Window write_error{image::load_offset + image::write_error_window, screen_offset(9, 25),
-                             screen_offset(12, 25), image::dialog_width, image::alert_attr};
+                             screen_offset(9 + image::write_error_rows, 25), image::dialog_width,
+                             image::alert_attr};
 
 // Reads the answer to the question: O or N, in either case. Extended keys
 // are dropped whole, so End (scan code 0x4F, the code of 'O') never

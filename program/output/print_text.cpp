@@ -14,8 +14,12 @@ namespace {
 
 namespace image = mirald::image;
 
+static_assert(sizeof printer_window == image::printer_rows * image::dialog_width,
+              "printer_rows in program/core/image_layout.h gives the window's size");
+
 constexpr Window printer_not_ready{image::load_offset + image::printer_window, screen_offset(9, 25),
-                                   screen_offset(12, 25), image::dialog_width, image::alert_attr};
+                                   screen_offset(9 + image::printer_rows, 25), image::dialog_width,
+                                   image::alert_attr};
 
 constexpr uint8_t selected = 0x10;
 constexpr uint8_t not_taken = 0x29;  // time-out, I/O error or out of paper

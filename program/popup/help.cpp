@@ -20,8 +20,13 @@ namespace {
 
 namespace image = mirald::image;
 
-constexpr Window help{image::load_offset + image::help_window, screen_offset(2, 20),
-                      screen_offset(22, 20), image::help_width, image::window_attr};
+static_assert(sizeof help_window == image::help_rows * image::help_width,
+              "help_rows and help_width in program/core/image_layout.h give the help text's size");
+
+constexpr uint8_t help_top = 2;
+constexpr Window help{image::load_offset + image::help_window, screen_offset(help_top, 20),
+                      screen_offset(help_top + image::help_rows, 20), image::help_width,
+                      image::window_attr};
 
 }  // namespace
 
