@@ -13,10 +13,13 @@
 #include "machine/dos/error.h"
 #include "machine/dos/files.h"
 #include "tests/machine/service_calls.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -109,7 +112,8 @@ struct NameCase {
   std::string_view host = {};
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.path << '"'; }
+void PrintTo(const NameCase& c, std::ostream* os) { *os << quoted(c.path); }
+std::string label(const NameCase& c) { return name_of_text(c.path); }
 
 class DosFileNames : public DosFilesTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -160,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"con", refused}, NameCase{"CON.TXT", refused}, NameCase{"PRN", refused},
         NameCase{"NUL.X", refused}, NameCase{"AUX", refused}, NameCase{"CLOCK$", refused},
         NameCase{"COM1", refused}, NameCase{"com9.txt", refused}, NameCase{"LPT1", refused},
-        NameCase{"LPT9.DOC", refused}, NameCase{"C:PRN", refused}));
+        NameCase{"LPT9.DOC", refused}, NameCase{"C:PRN", refused}),
+    label_name);
 
 TEST_F(DosFilesTest, NamesMatchExistingFilesWhateverTheirCase) {
   put_file("Readme.Txt", "old text");

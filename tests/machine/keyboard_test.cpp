@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/machine/service_calls.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 constexpr Key ctrl_c{0x03, 0x2E};
 constexpr Key a{'a', 0x1E};

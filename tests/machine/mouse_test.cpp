@@ -5,9 +5,12 @@
 #include <string>
 
 #include "tests/machine/service_calls.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 // A PC with the mouse driver, or without.
 struct MousePc {
@@ -25,6 +28,8 @@ struct ReleaseCase {
   const char* actions;  // p press, r release, q query (the count is cleared)
   std::uint16_t count;  // what 06h reports at the end
 };
+
+std::string label(const ReleaseCase& c) { return name_of_text(c.actions); }
 
 class MouseReleases : public ::testing::TestWithParam<ReleaseCase> {};
 
@@ -46,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Sequences, MouseReleases,
                                            ReleaseCase{"pr", 1}, ReleaseCase{"r", 0},
                                            ReleaseCase{"prr", 1}, ReleaseCase{"ppr", 1},
                                            ReleaseCase{"prpr", 2}, ReleaseCase{"prq", 0},
-                                           ReleaseCase{"prqpr", 1}, ReleaseCase{"prprprpr", 4}));
+                                           ReleaseCase{"prqpr", 1}, ReleaseCase{"prprprpr", 4}),
+                         label_name);
 
 TEST(Mouse, ButtonsCountApart) {
   MousePc pc(true);
@@ -99,6 +105,10 @@ struct PositionCase {
   int x, y;
 };
 
+std::string label(const PositionCase& c) {
+  return "To" + std::to_string(c.cx) + "x" + std::to_string(c.dx);
+}
+
 class MousePositions : public ::testing::TestWithParam<PositionCase> {};
 
 TEST_P(MousePositions, AreClampedToTheVirtualScreen) {
@@ -114,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MousePositions,
                                            PositionCase{639, 199, 639, 199},
                                            PositionCase{640, 200, 639, 199},
                                            PositionCase{0xFFFF, 0xFFF0, 0, 0},
-                                           PositionCase{0x7FFF, 0x7FFF, 639, 199}));
+                                           PositionCase{0x7FFF, 0x7FFF, 639, 199}),
+                         label_name);
 
 TEST(Mouse, RowMovesAreEightUnitsAndClamped) {
   MousePc pc(true);

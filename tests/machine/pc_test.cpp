@@ -4,13 +4,18 @@
 
 #include <fstream>
 #include <random>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "machine/dos/error.h"
 #include "tests/machine/pc_harness.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 using namespace std::string_view_literals;
 
@@ -60,6 +65,12 @@ struct ScreenCase {
   std::uint32_t buffer;
 };
 
+std::string label(const ScreenCase& c) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%sAttr%02X", c.mono ? "Mono" : "Colour", c.attr);
+  return name;
+}
+
 class PcScreen : public PcHarness, public ::testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(PcScreen, StartsBlankInTheChosenAttribute) {
@@ -83,7 +94,8 @@ TEST_P(PcScreen, StartsBlankInTheChosenAttribute) {
 INSTANTIATE_TEST_SUITE_P(Modes, PcScreen,
                          ::testing::Values(ScreenCase{false, 0x07, 3, 0xB8000},
                                            ScreenCase{true, 0x07, 7, 0xB0000},
-                                           ScreenCase{false, 0x1E, 3, 0xB8000}));
+                                           ScreenCase{false, 0x1E, 3, 0xB8000}),
+                         label_name);
 
 TEST_F(PcLoad, TheProgramWritesTheScreenBufferOfItsMode) {
   for (bool mono : {false, true}) {
@@ -349,19 +361,55 @@ INSTANTIATE_TEST_SUITE_P(
                   "the program crashed: memory access outside the PC's memory at 1000:0100"}),
     [](const auto& info) { return info.param.name; });
 
-// Whatever the bytes, the host survives and every run ends in a known way.
+// Whatever the bytes, the host survives and every run ends in a known way:
+// the program waits for a key, spends its slice, ends through DOS, or
+// crashes with a message that names the fault and where it happened (an
+// offset past the segment's end when the code ran off it); after the end or
+// a crash the PC stays there.
+void expect_known_stop(const Pc& pc, Stop s) {
+  static const std::regex crash("the program crashed: .+ at [0-9A-F]{4}:[0-9A-F]{4,8}");
+  switch (s) {
+    case Stop::waiting:
+    case Stop::slice:
+      EXPECT_FALSE(pc.ended());
+      EXPECT_EQ(pc.crash_message(), "");
+      return;
+    case Stop::ended:
+      EXPECT_TRUE(pc.ended());
+      EXPECT_EQ(pc.crash_message(), "");
+      return;
+    case Stop::crashed:
+      EXPECT_FALSE(pc.ended());
+      EXPECT_TRUE(std::regex_match(pc.crash_message(), crash)) << pc.crash_message();
+      return;
+  }
+  ADD_FAILURE() << "a stop of no known kind: " << static_cast<int>(s);
+}
+
 TEST_F(PcLoad, SurvivesRandomImages) {
   std::mt19937 random(1234);
+  std::set<Stop> seen;
   for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     std::vector<std::uint8_t> image(256 + round * 61);
     for (auto& b : image) b = static_cast<std::uint8_t>(random());
     Pc pc(image, options());
     for (int i = 0; i < 3; ++i) {
       pc.keyboard().push({'a', 0x1E});
       const Stop s = pc.run(100);
-      if (s == Stop::ended || s == Stop::crashed) break;
+      expect_known_stop(pc, s);
+      seen.insert(s);
+      if (s == Stop::ended || s == Stop::crashed) {
+        const std::string message = pc.crash_message();
+        EXPECT_EQ(pc.run(100), s);
+        EXPECT_EQ(pc.crash_message(), message);
+        break;
+      }
     }
   }
+  // Random code crashes far more often than not; a table that never crashed
+  // would mean the bytes never ran.
+  EXPECT_TRUE(seen.contains(Stop::crashed));
 }
 
 // A jump into the zeros after the image runs `add [bx+si], al` over and over,

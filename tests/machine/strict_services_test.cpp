@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/machine/pc_harness.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 struct Seen {
   CallResult call;
@@ -113,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Cpus, OlderCpuFlags,
                          testing::Values(FlagsCase{"i8086", Cpu::i8086, 0xF},
                                          FlagsCase{"i80286", Cpu::i80286, 0x0},
                                          FlagsCase{"i80386", Cpu::i80386, 0x7}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 TEST_F(StrictServices, AnOperandSizePrefixCrashesAnOlderProcessor) {
   for (Cpu cpu : {Cpu::i8086, Cpu::i80286}) {

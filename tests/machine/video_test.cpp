@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "tests/machine/service_calls.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 constexpr std::uint32_t page = 0xB8000;
 constexpr std::size_t page_size = 4000;

@@ -2,7 +2,7 @@
 // `ctest -N` and a failure say which case it is instead of dumping the
 // case's bytes. A case with a `name` (letters, digits and '_') is named and
 // printed by it; a case that is a text, or has a `text` and no `name`, by
-// that text.
+// that text; any other case by a function label(c) written beside it.
 //
 //   namespace { using test::PrintTo; ... }
 //   INSTANTIATE_TEST_SUITE_P(Prefix, Suite, testing::ValuesIn(cases), case_name);
@@ -30,6 +30,12 @@ concept NamedCase = requires(const Case& c) {
 template <class Case>
 concept TextCase = !NamedCase<Case> && requires(const Case& c) {
   { c.text } -> std::convertible_to<std::string_view>;
+};
+
+// A case of neither kind gets a name from a function `label(c)` beside it.
+template <class Case>
+concept LabelledCase = requires(const Case& c) {
+  { label(c) } -> std::convertible_to<std::string>;
 };
 
 // Calls `f(c, true)` for each ASCII or well-formed UTF-8 character of
@@ -107,6 +113,11 @@ inline constexpr auto text_name = [](const auto& info) {
   return name_of_text(text_of(info.param));
 };
 
+// By the case's label(c).
+inline constexpr auto label_name = []<LabelledCase Case>(const testing::TestParamInfo<Case>& info) {
+  return std::string(label(info.param));
+};
+
 // GoogleTest finds these through a using-declaration in the case's namespace.
 template <NamedCase Case>
 void PrintTo(const Case& c, std::ostream* os) {
@@ -115,6 +126,10 @@ void PrintTo(const Case& c, std::ostream* os) {
 template <TextCase Case>
 void PrintTo(const Case& c, std::ostream* os) {
   *os << quoted(c.text);
+}
+template <LabelledCase Case>
+requires(!NamedCase<Case> && !TextCase<Case>) void PrintTo(const Case& c, std::ostream* os) {
+  *os << label(c);
 }
 
 }  // namespace mirald::test

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "tests/support/case_name.h"
+
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 struct StyleCase {
   std::uint8_t attr;
@@ -11,6 +17,13 @@ struct StyleCase {
   bool bright_background;
   CellStyle style;
 };
+
+// "Attr9F" or, with bit 7 as a bright background, "Attr9FBright".
+std::string label(const StyleCase& c) {
+  char name[16];
+  std::snprintf(name, sizeof name, "Attr%02X%s", c.attr, c.bright_background ? "Bright" : "");
+  return name;
+}
 
 class CellStyleOf : public ::testing::TestWithParam<StyleCase> {};
 
@@ -32,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Colour, CellStyleOf,
                                            StyleCase{0xF0, false, false, {0, 7, true, false}},
                                            StyleCase{0x9F, false, true, {15, 9, false, false}},
                                            StyleCase{0xF0, false, true, {0, 15, false, false}},
-                                           StyleCase{0x00, false, false, {0, 0, false, false}}));
+                                           StyleCase{0x00, false, false, {0, 0, false, false}}),
+                         label_name);
 
 INSTANTIATE_TEST_SUITE_P(Mono, CellStyleOf,
                          ::testing::Values(StyleCase{0x07, true, false, {7, 0, false, false}},
@@ -50,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Mono, CellStyleOf,
                                            StyleCase{0x80, true, false, {0, 0, false, false}},
                                            StyleCase{0x88, true, false, {0, 0, false, false}},
                                            StyleCase{0x1F, true, false, {15, 0, false, false}},
-                                           StyleCase{0x4E, true, false, {15, 0, false, false}}));
+                                           StyleCase{0x4E, true, false, {15, 0, false, false}}),
+                         label_name);
 
 }  // namespace
 }  // namespace mirald::test

@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 struct Shown {
   const char* name;
@@ -54,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         Shown{"InvalidBytes", "a\xff\xc3", "a\\xFF\\xC3"},
         Shown{"OverlongSlash", "\xc0\xaf", "\\xC0\\xAF"},
         Shown{"Surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(VisibleChar, NamesControlsAndKeepsCharacters) {
   EXPECT_EQ(visible_char(U'\x1b'), "U+001B");
