@@ -16,8 +16,11 @@ else()
   # loader relocate some 62 000 pointers, and so touch and copy their
   # pages, at every start. The hardening kept: stack protector, read-only
   # relocations bound at start (RELRO, BIND_NOW), no executable stack.
+  # The C++ runtime linked in too: loading libstdc++ is the dynamic loader
+  # looking up thousands of its symbols at every start.
   target_compile_options(mirald_host INTERFACE -fno-pie -fstack-protector-strong)
-  target_link_options(mirald_host INTERFACE -no-pie LINKER:-z,relro,-z,now,-z,noexecstack)
+  target_link_options(mirald_host INTERFACE -no-pie LINKER:-z,relro,-z,now,-z,noexecstack
+                      -static-libstdc++ -static-libgcc)
 endif()
 
 # mirald_host_library(NAME SOURCES...): a static library of host code.
