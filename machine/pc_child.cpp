@@ -174,6 +174,9 @@ PcChild::PcChild(std::span<const std::uint8_t> image, const PcOptions& options, 
     if (::getppid() != parent) ::_exit(0);
     ::signal(SIGXFSZ, SIG_IGN);  // a write past the file size limit fails instead
     ::signal(SIGPIPE, SIG_IGN);
+    // Unicorn asks for huge pages for its gigabyte of translated code: the
+    // first block it writes would make 2 MiB resident, and zero them.
+    ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     arrange_descriptors(sockets[1], pipe_fds[1]);
     serve(image, options, limits_, &shared_->where, &shared_->denied_call);
   }
