@@ -104,6 +104,11 @@ std::string filter_system_calls() {
   trap.sa_flags = SA_SIGINFO;
   sigemptyset(&trap.sa_mask);
   if (::sigaction(SIGSYS, &trap, nullptr) != 0) return std::strerror(errno);
+  // The filter goes in through prctl(2), which every kernel with seccomp
+  // filters has: told so, libseccomp makes no probing calls of its own.
+  // (Its level 2, seccomp(2), leaves the call's number unresolved without
+  // the probes in libseccomp 2.5.)
+  seccomp_api_set(1);
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_TRAP);
   if (!filter) return "libseccomp cannot make a filter";
   const int allowed[] = {
