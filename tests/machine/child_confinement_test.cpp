@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
@@ -130,6 +131,29 @@ TEST_P(ChildConfinement, DeniesWhatTheDosLayerDoesNotNeed) {
 
 INSTANTIATE_TEST_SUITE_P(Actions, ChildConfinement, testing::ValuesIn(denied_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The CPU time of the whole session has a hard bound (which a process
+// without CAP_SYS_RESOURCE cannot raise again); each run moves the soft
+// limit within it.
+TEST(ChildConfinement, BoundsTheCpuTimeForGood) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int dir_fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const Confinement confinement = confine_child(dir_fd, ChildLimits{}, nullptr);
+    if (confinement.layers.find("rlimits") == std::string::npos) ::_exit(not_in_force);
+    limit_cpu_time(std::chrono::seconds(30));
+    rlimit limit{};
+    ::getrlimit(RLIMIT_CPU, &limit);
+    const auto in_all = static_cast<rlim_t>(std::chrono::seconds(cpu_time_in_all).count());
+    ::_exit(limit.rlim_max == in_all && limit.rlim_cur <= 31 ? done : wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == not_in_force) GTEST_SKIP() << "no rlimits here";
+  EXPECT_EQ(WEXITSTATUS(status), done);
+}
 
 TEST(ChildConfinement, NamesSystemCalls) {
   EXPECT_EQ(system_call_name(SYS_socket), "socket");

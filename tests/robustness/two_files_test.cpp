@@ -5,6 +5,7 @@
 // text file that F2 replaces is kept aside first.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -233,7 +234,11 @@ TEST_P(GenuineCopy, WritesItsTextAndItsColours) {
 
   const std::string older = "an older T.TXT of the reader's own\n";
   write_file(dir_.path() / "T.TXT", Bytes(older.begin(), older.end()));
+  ASSERT_EQ(::chmod((dir_.path() / "T.TXT").c_str(), 0600), 0);
   ran = run_copy(way, copy, dir_.path(), "F2 O Enter F7 F3");
+  struct stat st;
+  ASSERT_EQ(::stat((dir_.path() / "T.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u) << "the replaced file keeps its mode";
   EXPECT_EQ(ran.status, 0) << ran.output;
   EXPECT_EQ(file_bytes(dir_.path() / "T.TXT"), text);
   EXPECT_EQ(file_bytes(dir_.path() / "T.TXT.~1~"), Bytes(older.begin(), older.end()));
