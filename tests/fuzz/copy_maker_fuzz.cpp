@@ -4,7 +4,7 @@
 //
 // Input: flags, a byte whose low four bits give the length of a
 // --text-name (0 for none) and whose high bits ask for --transliterate,
-// --wrap and --expand-tabs, the name's bytes, then the text.
+// --wrap, --expand-tabs and --substitute, the name's bytes, then the text.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,7 +37,8 @@ std::vector<fs::path> entries(const fs::path& dir) {
   return found;
 }
 
-// Every line on stderr is a warning, or says what transliteration replaced.
+// Every line on stderr is a warning, or says what transliteration or
+// --substitute replaced.
 bool only_warnings(const std::string& err) {
   std::size_t at = 0;
   while (at < err.size()) {
@@ -46,7 +47,8 @@ bool only_warnings(const std::string& err) {
     const std::string_view line = std::string_view(err).substr(at, end - at);
     if (!line.starts_with("mirald make: warning: ") && !line.starts_with("  ") &&
         !(line.starts_with("mirald make: ") &&
-          line.ends_with(" replaced by the nearest code page 437 form:")))
+          (line.ends_with(" replaced by the nearest code page 437 form:") ||
+           line.ends_with(" with no code page 437 form replaced by '#':"))))
       return false;
     at = end + 1;
   }
@@ -93,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (more & 0x40) {
     args.push_back("--expand-tabs=3");
     options.tab_stops = 3;
+  }
+  if (more & 0x80) {
+    args.push_back("--substitute=#");
+    options.substitute = '#';
   }
   if (!name_bytes.empty()) {
     options.text_name.assign(name_bytes.begin(), name_bytes.end());
