@@ -166,6 +166,7 @@ TEST(CommandHelp, ListsEveryOptionOnALineOfItsOwn) {
        {"      --keys \"K1 K2 ...\" ", "  -o, --output FILE ",
         "      --print-command \"CMD ARGS\" ", "      --mono "}},
       {"run", {"      --colours DEPTH ", "      --read-only ", "      --mouse-motion "}},
+      {"rename", {"      --text-name NAME "}},
   };
   for (const auto& [command, lines] : commands) {
     const ProcessResult r = run_mirald({command, "--help"});
@@ -195,7 +196,7 @@ TEST(FullOutput, FailsEveryCommandWithTheReason) {
       {"info", "--help"}, {"text", copy},
       {"text", "-h"},     {"shot", copy},
       {"shot", "--help"}, {"run", "--help"},
-      {copy, "--help"}};
+      {copy, "--help"},   {"rename", "--help"}};
   for (const std::vector<std::string>& args : lines) {
     std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", MIRALD_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
