@@ -8,6 +8,7 @@
 // column 80 on, DX counts columns as they are consumed, and past 81 the
 // rest of the line is skipped up to its LF.
 #include "program/core/commands.h"
+#include "program/core/screen.h"
 #include "program/core/settings.h"
 
 void render_text() {
@@ -29,7 +30,7 @@ void render_text() {
       "  loop .Lfast%=\n"
       ".Lat_80%=:\n"
       // The 80th column is used; the 80th cell of row 23 ends the drawing.
-      "  cmpw $0xF00, %%di\n"
+      "  cmpw %[bottom_row], %%di\n"
       "  je .Ldone%=\n"
       "  movw $80, %%dx\n"
       "  jmp .Lslow%=\n"
@@ -83,7 +84,7 @@ void render_text() {
       "  stosw\n"
       "  loop .Ltab_cell%=\n"
       ".Ltab_done%=:\n"
-      "  cmpw $0xF00, %%di\n"
+      "  cmpw %[bottom_row], %%di\n"
       "  jne .Lslow%=\n"
       "  jmp .Ldone%=\n"
       ".Lskip%=:\n"
@@ -100,12 +101,12 @@ void render_text() {
       "  shrw $1, %%cx\n"
       "  rep stosw\n"
       "  addw $160, %%bx\n"
-      "  cmpw $0xF00, %%di\n"
+      "  cmpw %[bottom_row], %%di\n"
       "  jne .Lnew_row%=\n"
       ".Ldone%=:\n"
       "  popw %%es\n"
       : "+S"(read)
-      :
-      [segment] "rm"(settings.video_segment), [attr] "m"(settings.text_attr), [first_row] "i"(0xA0)
+      : [segment] "rm"(settings.video_segment), [attr] "m"(settings.text_attr),
+        [first_row] "i"(row_bytes), [bottom_row] "i"(bottom_row)
       : "eax", "ebx", "ecx", "edx", "edi", "memory", "cc");
 }
