@@ -9,9 +9,12 @@
 
 #include "program/core/image_layout.h"
 #include "tests/program/copy_run.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 using Palette = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
 
@@ -166,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"f8_from_127", "F8", text_bg, text_attr, 127, 128, 0x09},
         StepCase{"f8_from_0xf0", "F8", text_bg, text_attr, 0xF0, 0xF1, 0x19},
         StepCase{"f8_from_255", "F8", text_bg, text_attr, 255, 0, 0x09}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 // A full cycle comes back to where it started and visits every number once.
 struct Cycle {
@@ -174,6 +177,8 @@ struct Cycle {
   std::uint16_t field;
   int limit;
 };
+
+std::string label(const Cycle& c) { return c.key; }
 
 class ColourCycle : public testing::TestWithParam<Cycle> {};
 
@@ -192,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ColourCycle,
                                          Cycle{"F6", image::bar_bg, 8},
                                          Cycle{"F7", image::text_fg, 16},
                                          Cycle{"F8", image::text_bg, 16}),
-                         [](const auto& info) { return std::string(info.param.key); });
+                         label_name);
 
 }  // namespace
 }  // namespace mirald::test

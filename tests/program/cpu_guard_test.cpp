@@ -14,6 +14,14 @@
 #include "tests/program/copy_run.h"
 #include "tests/support/temp_dir.h"
 
+namespace mirald {
+
+// GoogleTest finds it beside Cpu, for the suite's names and parameters.
+static std::string cpu_name(Cpu cpu) { return cpu == Cpu::i8086 ? "i8086" : "i80286"; }
+static void PrintTo(Cpu cpu, std::ostream* os) { *os << cpu_name(cpu); }
+
+}  // namespace mirald
+
 namespace mirald::test {
 namespace {
 
@@ -106,9 +114,7 @@ TEST_P(OlderCpu, GetsTheMessageAndTheCopyEndsTouchingNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cpus, OlderCpu, testing::Values(Cpu::i8086, Cpu::i80286),
-                         [](const auto& info) {
-                           return std::string(info.param == Cpu::i8086 ? "i8086" : "i80286");
-                         });
+                         [](const auto& info) { return cpu_name(info.param); });
 
 }  // namespace
 }  // namespace mirald::test

@@ -9,9 +9,12 @@
 
 #include "program/core/image_layout.h"
 #include "tests/program/copy_run.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 const std::string text = numbered_lines(123);
 // Two pages down: line 45 at `top`, with room to move either way.
@@ -38,6 +41,14 @@ struct MoveKey {
   int line;
 };
 
+// "Ctrl_PgUp" for C-PgUp, "upper_P" and "lower_p" for the letters.
+std::string label(const MoveKey& m) {
+  std::string name = m.key;
+  if (name.size() == 1) name = (name[0] >= 'a' ? "lower_" : "upper_") + name;
+  if (name.starts_with("C-")) name = "Ctrl_" + name.substr(2);
+  return name;
+}
+
 class MovementKeys : public testing::TestWithParam<MoveKey> {};
 
 TEST_P(MovementKeys, MoveTheView) {
@@ -54,13 +65,7 @@ INSTANTIATE_TEST_SUITE_P(BothTables, MovementKeys,
                                          MoveKey{"C-Home", 1}, MoveKey{"C-PgUp", 1},
                                          MoveKey{"C-PgDn", 101}, MoveKey{"P", 44}, MoveKey{"p", 44},
                                          MoveKey{"N", 46}, MoveKey{"n", 46}),
-                         [](const auto& info) {
-                           std::string name = info.param.key;
-                           if (name.size() == 1)
-                             name = (name[0] >= 'a' ? "lower_" : "upper_") + name;
-                           if (name.starts_with("C-")) name = "Ctrl_" + name.substr(2);
-                           return name;
-                         });
+                         label_name);
 
 class QuietKeys : public testing::TestWithParam<const char*> {};
 
@@ -235,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(trimmed(run.row(1)), "line 45");
                      EXPECT_EQ(run.cursor(), (Cursor{23, 0}));
                    }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 // Keys in neither table, given as the keystrokes a BIOS delivers.
 struct UnlistedKey {
@@ -286,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnlistedKey{"grey_Up", {0xE0, 0x48}}, UnlistedKey{"grey_PgDn", {0xE0, 0x51}},
                     // Scan code of a listed key behind a character that is not 0.
                     UnlistedKey{"ctrl_Q_with_PgDn_scan", {0x11, 0x51}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(UnlistedKeys, TheMouseIsNotLookedAtUntilAListedKeyArrives) {
   CopyRun run(text, std::string(middle) + "Tab");
@@ -324,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, EscBeforeTables,
                                          EscCase{"Ctrl_bracket", {0x1B, 0x1A}, true},
                                          EscCase{"Q", {'Q', 0x10}, false},
                                          EscCase{"q", {'q', 0x10}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 TEST(ScanTable, SearchesAsManyEntriesAsTheStoredCount) {
   CopyRun run(text, middle);

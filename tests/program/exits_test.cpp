@@ -7,9 +7,12 @@
 
 #include "program/core/image_layout.h"
 #include "tests/program/copy_run.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 const std::string text = numbered_lines(123);
 constexpr const char* bottom_bar = " ESC=Sortie F1=Aide";
@@ -107,7 +110,7 @@ TEST_P(RedrawBars, OnlyF9RepaintsRows0And24AndHidesTheCursor) {
   EXPECT_FALSE(run.pc().video().cursor_visible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, RedrawBars, testing::Values("F9", "Enter", "Space"));
+INSTANTIATE_TEST_SUITE_P(Keys, RedrawBars, testing::Values("F9", "Enter", "Space"), text_name);
 
 struct BreakCase {
   const char* name;
@@ -140,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BreakCase{"ctrl_break_in_help_window", "F1 C-Break", true, 1},
                     BreakCase{"ctrl_c_among_unlisted_keys", "Tab C-c Down", false, 2},
                     BreakCase{"ctrl_break_among_unlisted_keys", "Tab C-Break Down", true, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 }  // namespace
 }  // namespace mirald::test

@@ -9,10 +9,13 @@
 #include "maker/program_image.h"
 #include "program/core/image_layout.h"
 #include "tests/program/copy_run.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 const std::string question_top =
     "\xC9\xCD\xCD\xCD\xCD\xCD ECRITURE FICHIER \xCD\xCD\xCD\xCD\xCD\xBB";
@@ -78,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ExtractNewFile,
                              TextCase{"tabs_and_cr", "a\tb\rc\r\n"},
                              TextCase{"every_byte", all_bytes()},
                              TextCase{"no_final_line_end", numbered_lines(5) + "last"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 TEST(Extract, TheReadyWindowClosesWithAKeyThatDoesNothingElse) {
   CopyRun run(numbered_lines(60), "F2");
@@ -140,7 +143,7 @@ TEST_P(ExtractAnswer, ReplacesOnlyOnYes) {
 INSTANTIATE_TEST_SUITE_P(Letters, ExtractAnswer,
                          testing::Values(Answer{"O", "O", true}, Answer{"o", "o", true},
                                          Answer{"N", "N", false}, Answer{"n", "n", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 struct NoAnswer {
   const char* name;
@@ -165,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ExtractNoAnswer,
                                          NoAnswer{"enter", "Enter"}, NoAnswer{"f2", "F2"},
                                          NoAnswer{"y", "y"}, NoAnswer{"q", "q"},
                                          NoAnswer{"zero", "0"}, NoAnswer{"del", "Del"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 // The answer is read through DOS, whose break handling ends the program
 // on the spot: the question stays on the screen and the file as it was.
@@ -224,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Fault{"entry_only", [](Pc& pc) { pc.files().disk_space(DosFiles::block); }},
                     Fault{"one_byte_short",
                           [](Pc& pc) { pc.files().disk_space(2 * DosFiles::block - 1); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(Extract, AWriteThatFillsTheDiskExactlySucceeds) {
   RunSetup setup;
@@ -282,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         // No room to keep the old file aside: it is not cut either.
         ReplaceFault{"no_room_for_the_old_file", [](Pc& pc) { pc.files().disk_space(10); }, false,
                      true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(Extract, UsesTheNameOfTheTextWithTheCurrentDrive) {
   RunSetup setup;

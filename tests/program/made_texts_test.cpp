@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "tests/program/copy_run.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 constexpr int text_rows = 23;
 
@@ -68,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     Options, ManualPage,
     testing::Values(Layout{"Wrap", true, 0, {"expand"}}, Layout{"ExpandTabs", false, 8, {"expand"}},
                     Layout{"WrapWithTabsEveryFour", true, 4, {"expand", "-t", "4"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 }  // namespace
 }  // namespace mirald::test

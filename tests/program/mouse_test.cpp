@@ -10,9 +10,12 @@
 #include "maker/program_image.h"
 #include "program/core/image_layout.h"
 #include "tests/program/copy_run.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 const std::string text = numbered_lines(123);
 constexpr const char* middle = "PgDn PgDn";  // line 45 at `top`
@@ -96,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, RepeatedReleases,
                                          Repeated{"left_three_times", Button::left, 3, 23},
                                          Repeated{"right_twice", Button::right, 2, 67},
                                          Repeated{"right_five_times", Button::right, 5, 67}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 TEST(Chords, LeftAndRightEndTheProgramBeforeEitherIsReleased) {
   CopyRun run(text, std::string(middle) + " press:left press:right");
@@ -146,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(States, HeldWithoutCommand,
                                          HeldCase{"all_three_above_band", 7, 0, 44},
                                          HeldCase{"left_below_band", 1, 24, 46},
                                          HeldCase{"right_above_band", 2, 0, 44}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 struct ChordCase {
   const char* name;
@@ -180,7 +183,7 @@ TEST_P(MiddleChords, ActOnEveryPollAndComeApartOneButtonAtATime) {
 INSTANTIATE_TEST_SUITE_P(Chords, MiddleChords,
                          testing::Values(ChordCase{"left_middle_first_line", Button::left, 1},
                                          ChordCase{"right_middle_last_page", Button::right, 101}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 TEST(Chords, MiddleAloneOpensTheHelpAndItsReleaseClosesIt) {
   CopyRun run(text, std::string(middle) + " press:middle");
@@ -195,6 +198,8 @@ struct BandCase {
   int line;
   bool steps;  // a line step, which recentres the pointer itself
 };
+
+std::string label(const BandCase& c) { return "y_" + std::to_string(c.y); }
 
 // The pointer sets between two waits: the idle poll's, and a line step's.
 std::uint64_t sets_until_next_wait(CopyRun& run, const std::function<void(Pc&)>& act) {
@@ -223,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, Band,
                                          BandCase{8, 45, false}, BandCase{12, 45, false},
                                          BandCase{16, 45, false}, BandCase{17, 46, true},
                                          BandCase{24, 46, true}, BandCase{199, 46, true}),
-                         [](const auto& info) { return "y_" + std::to_string(info.param.y); });
+                         label_name);
 
 TEST(Band, MotionAtTheBoundsLeavesTopInPlace) {
   CopyRun run(text, "");
@@ -239,6 +244,8 @@ struct ScriptedMove {
   int line;
 };
 
+std::string label(const ScriptedMove& m) { return name_of_text(m.script); }
+
 class ScriptedMotion : public testing::TestWithParam<ScriptedMove> {};
 
 TEST_P(ScriptedMotion, StepsOneLinePerMoveOutOfTheBand) {
@@ -251,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ScriptedMotion,
                                          ScriptedMove{"move:1 move:1", 3},
                                          ScriptedMove{"PgDn move:-1", 23},
                                          ScriptedMove{"PgDn move:-2", 22},
-                                         ScriptedMove{"move:-3", 1}));
+                                         ScriptedMove{"move:-3", 1}),
+                         label_name);
 
 struct RecentreCase {
   const char* name;

@@ -10,9 +10,12 @@
 #include "maker/program_image.h"
 #include "program/core/image_layout.h"
 #include "tests/program/copy_run.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 std::uint16_t text_start() {
   return static_cast<std::uint16_t>(maker::program_image.size() + image::load_offset);
@@ -92,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PrepareCase{"thirty_lf_only", lf_lines(1, 30), 8},
                     PrepareCase{"thirty_and_tail", numbered_lines(30) + "tail", 8},
                     PrepareCase{"stored_123", numbered_lines(123), 101}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 struct MoveCase {
   const char* name;
@@ -140,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                              lines(91, 113), true},
                     MoveCase{"pgdn_stops_at_last_top", stored,
                              "End Up Up Up Up Up Up Up Up Up Up PgDn", 101, lines(101, 123), true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 const std::string lines24 = numbered_lines(24), lines23 = numbered_lines(23);
 const std::string lines5 = numbered_lines(5);
@@ -178,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                              lines(2, 22) + std::vector<std::string>{"tail"}, true},
                     MoveCase{"tail_never_shown_after_23", numbered_lines(30) + "tail", "End", 8,
                              lines(8, 30), true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 // LF-only lines: "A", a bare line, "B" and so on, then numbered lines so
 // that there is room to move.
@@ -209,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"crlf_empty_line_is_not_bare", crlf_empty, "Down Down Up", 2, {"", "B"}, false},
         MoveCase{"pgup_takes_one_more_per_bare", bare_line_30, "End PgUp", 15,
                  lines(15, 29) + std::vector<std::string>{""} + lines(31, 37), true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(Movement, EndAndHomeSetTopToItsBoundsExactly) {
   CopyRun run(stored, "End");

@@ -11,9 +11,12 @@
 #include "machine/bios_keys.h"
 #include "program/core/image_layout.h"
 #include "tests/program/copy_run.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 const std::string printer_line = "\xBA    IMPRIMANTE NON PRETE    \xBA";
 
@@ -83,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"bytes_go_out_as_stored", "\t\x82\xC9\x1B\xFF\r\n", 66,
                    "\t\x82\xC9\x1B\xFF\r\n\f"},
         StreamCase{"no_final_line_end", "ab\r\ncd", 66, "ab\r\ncd\f"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 // Paper: the stream cut into sheets at form feeds; a sheet's rows are its
 // line feeds and a last line that no line feed ends. The form feed of a
@@ -231,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Statuses, PrintRefused,
                          testing::Values(Refusal{"time_out", Printer::time_out},
                                          Refusal{"io_error", Printer::io_error},
                                          Refusal{"out_of_paper", Printer::out_of_paper}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 // Keys pushed while the first byte is refused, read one per look at the
 // keyboard from the look after the next refusal on. On "a LF b LF" with a
@@ -265,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeysWhilePrinting{"before_the_second_letter", {"x", "y", "z", "Esc"}, "a\f\n\f"},
         KeysWhilePrinting{"at_the_second_page_break", {"x", "y", "z", "w", "Esc"}, "a\f\nb\f"},
         KeysWhilePrinting{"other_keys_are_dropped", {"x", "Enter", "F1", "q"}, "a\f\nb\f\n\f"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 class PrintConsumes : public testing::TestWithParam<const char*> {};
 
@@ -282,7 +285,8 @@ TEST_P(PrintConsumes, KeysOtherThanEsc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PrintConsumes,
-                         testing::Values("q", "Q", "F10", "PgDn", "F1", "F2", "F4", "Enter"));
+                         testing::Values("q", "Q", "F10", "PgDn", "F1", "F2", "F4", "Enter"),
+                         text_name);
 
 TEST(Print, OutOfPaperStaysOnTheFirstByteUntilEsc) {
   RunSetup setup = printer_ready();

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "tests/program/copy_run.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 std::string chars(int n, char first = 'a') {
   std::string s;
@@ -60,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"cr_then_80", "a\r" + a80 + "\r\n", "a" + a80.substr(0, 78) + " ", "next"},
         RowCase{"control_bytes", "a\x01\x1b\x1fz\r\n", padded("az"), "next"},
         RowCase{"high_bytes", "\x7f\x80\x82\xff\r\n", padded("\x7f\x80\x82\xff"), "next"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(Renderer, Row23FullStopsAtItsLastCellAndLeavesTheBottomBar) {
   std::string text = numbered_lines(22) + chars(90) + "\r\n" + numbered_lines(5);

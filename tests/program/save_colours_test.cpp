@@ -12,10 +12,13 @@
 #include "maker/copy_maker.h"
 #include "program/core/image_layout.h"
 #include "tests/program/copy_run.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 const std::string text = numbered_lines(40);
 
@@ -128,7 +131,7 @@ TEST_P(SaveColoursFails, WritesNothingAndShowsNothing) {
 INSTANTIATE_TEST_SUITE_P(Files, SaveColoursFails,
                          testing::Values(Unsaved{"missing", false, false},
                                          Unsaved{"read_only", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 // A file of the program's name that is not this copy is left byte for
 // byte as it was: F3 writes only into a file as long as the running image
@@ -212,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                                other[other.size() - 3] = 'X';
                                return copy_of(other);
                              }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 // What may differ in the file of this copy: the settings block and the
 // tail, which text preparation may have written over in memory.
@@ -249,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SaveColoursSameCopy,
                                                       copy[i] = ' ';
                                                     return copy;
                                                   }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 TEST(SaveColours, ShowsNothingOnSuccessEither) {
   CopyRun run(text, "F8");

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "tests/program/copy_run.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 std::string to_cp437(const std::string& utf8) {
   iconv_t cd = iconv_open("CP437", "UTF-8");
@@ -168,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 0xCE,
                                 {"╔════════════════════════════╗", "║    IMPRIMANTE NON PRETE    ║",
                                  "╚═< Appuyez sur une touche >═╝"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(Windows, ThePrinterWindowIsNotShownForASelectedPrinter) {
   RunSetup setup;
@@ -229,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, HelpClosingKey,
                                          ClosingKey{"f2", "F2"}, ClosingKey{"f4", "F4"},
                                          ClosingKey{"pgdn", "PgDn"}, ClosingKey{"end", "End"},
                                          ClosingKey{"f1", "F1"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 struct SideClick {
   const char* name;
@@ -255,7 +258,7 @@ TEST_P(HelpSideClick, LeavesTheWindowOpenAndPagesOnceItIsClosed) {
 INSTANTIATE_TEST_SUITE_P(Buttons, HelpSideClick,
                          testing::Values(SideClick{"left", "PgDn", "click:left", 1},
                                          SideClick{"right", "", "click:right", 23}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 TEST_F(HelpWindow, AMiddleClickClosesIt) {
   CopyRun run(busy_text, "F1");
@@ -267,6 +270,8 @@ struct PendingReleases {
   int count;
   bool closes_at_once;
 };
+
+std::string label(const PendingReleases& p) { return "Releases" + std::to_string(p.count); }
 
 class HelpPendingReleases : public HelpWindow,
                             public testing::WithParamInterface<PendingReleases> {};
@@ -290,7 +295,7 @@ TEST_P(HelpPendingReleases, CountOnlyWhenThereIsExactlyOne) {
 INSTANTIATE_TEST_SUITE_P(Counts, HelpPendingReleases,
                          testing::Values(PendingReleases{1, true}, PendingReleases{2, false},
                                          PendingReleases{3, false}),
-                         [](const auto& info) { return std::to_string(info.param.count); });
+                         label_name);
 
 // A chord held keeps the program busy with go_top and never waiting, so
 // the whole chord is made within one wait: its left release pages up, its
@@ -340,7 +345,7 @@ TEST_P(HelpWithoutMouse, OnlyAKeyClosesIt) {
 INSTANTIATE_TEST_SUITE_P(Mice, HelpWithoutMouse,
                          testing::Values(NoMouse{"no_driver", false, true},
                                          NoMouse{"copy_without_mouse", true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 // DOS's break handling runs in the status query that the wait makes with a
 // mouse; without one, the wait reads the BIOS alone and Ctrl-C is a key.
@@ -369,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, HelpBreak,
                          testing::Values(BreakCase{"ctrl_c_with_mouse", "C-c", true, true},
                                          BreakCase{"ctrl_break_with_mouse", "C-Break", true, true},
                                          BreakCase{"ctrl_c_without_mouse", "C-c", false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 }  // namespace
 }  // namespace mirald::test
