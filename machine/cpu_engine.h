@@ -1,72 +1,106 @@
-// The Unicorn engine that a PC runs on, its memory, and what it has
-// translated.
+// What the emulated PC needs of a CPU engine, whichever runs the code: a
+// 16-bit x86 in real mode over a flat memory, whose adapters' window is
+// reached through the engine's memory callbacks and never run, with hooks
+// for interrupts and exceptions, for each block and, where asked, for each
+// instruction, and a budget of instructions.
 //
-// Translations are kept from one run to the next and from one PC to the
-// next: Unicorn drops those that the program writes over itself, and the
-// engine drops those of a page that the host has changed. Unicorn 2.0.1
-// keeps all the code it has ever generated in one buffer of a gigabyte
-// that only a full flush empties (a flush that touches the whole buffer),
-// and a program that keeps writing over the code it runs fills it until
-// Unicorn crashes the host (Unicorn issue 1946). So the engine counts what
-// it translates, a block when it first runs and again once written over,
-// and an engine that has translated too much is renewed long before.
-//
-// Hooks that Unicorn is given cannot be removed without dropping every
-// translation that calls them, so the engine's own hooks stay for good
-// and pass interrupts and blocks on to the PC that runs now.
+// Two engines implement it: Unicorn, which translates the code and is the
+// product's engine (machine/unicorn_engine.cpp), and libx86emu, an
+// interpreter that starts fast and serves differential tests and fuzzing
+// (machine/interpreter_engine.cpp). Where one departs from a 386, its
+// adapter mends it, and docs/emulated-pc.md lists each mend.
 #pragma once
-
-#include <unicorn/unicorn.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace mirald {
 
+enum class CpuRegister {
+  eax,
+  ebx,
+  ecx,
+  edx,
+  esi,
+  edi,
+  ebp,
+  esp,
+  eip,
+  eflags,
+  cs,
+  ds,
+  es,
+  ss,
+  fs,
+  gs
+};
+
+enum class EngineKind { unicorn, interpreter };
+
+// Why run() returned.
+enum class CpuEnd {
+  stopped,              // stop() was called, the budget is spent, or a HLT ran
+  invalid_instruction,  // an opcode the engine does not decode
+  fetch_from_window,    // the code ran into the adapters' window
+  outside_memory,       // an access past the end of memory
+  engine_fault,         // the engine's own failure: see error()
+};
+
+struct CpuHooks {
+  void* client = nullptr;
+  // An INT instruction or a CPU exception, by vector: an INT leaves IP just
+  // past its bytes, an exception on the instruction that raised it. The
+  // engine neither pushes nor jumps: what the client leaves in the registers
+  // is where the program goes on.
+  void (*interrupt)(void* client, std::uint32_t intno) = nullptr;
+  // The start of each block: the code from a jump target to the next
+  // instruction that may jump, or one repetition of a REP string
+  // instruction.
+  void (*block)(void* client, std::uint64_t address) = nullptr;
+};
+
+using InstructionHook = void (*)(void* user, std::uint64_t address);
+
 class CpuEngine {
  public:
-  using InterruptHandler = void (*)(void* client, std::uint32_t intno);
-  using BlockHandler = void (*)(void* client, std::uint64_t address);
+  virtual ~CpuEngine() = default;
 
-  // A 16-bit engine over `size` bytes of memory, in the state of a newly
-  // opened engine with all of its memory zero; the last engine of the same
-  // memory to be closed is taken up again with what it has translated.
-  // [device_begin, device_end), memory that is written all the time and
-  // never run (a screen buffer), is reached through callbacks rather than as
-  // RAM: Unicorn 2.0.1 looks up its translated code at every write into RAM,
-  // at the cost of a few allocations. Code cannot run there. Interrupts and
-  // blocks go to the handlers. Throws std::runtime_error.
-  CpuEngine(std::size_t size, std::uint64_t device_begin, std::uint64_t device_end, void* client,
-            InterruptHandler on_interrupt, BlockHandler on_block);
-  ~CpuEngine();
-  CpuEngine(const CpuEngine&) = delete;
-  CpuEngine& operator=(const CpuEngine&) = delete;
+  virtual EngineKind kind() const = 0;
+  // `size` bytes, zero when the engine was made; the host may read and
+  // write them between runs and from the hooks, and says so with sync().
+  virtual std::uint8_t* memory() const = 0;
 
-  uc_engine* get() const;
-  std::uint8_t* memory() const;
+  virtual std::uint32_t reg(CpuRegister r) const = 0;
+  // A segment register's base follows its value, as in real mode.
+  virtual void set_reg(CpuRegister r, std::uint32_t value) = 0;
 
-  // A hook of the PC's own, removed when the PC closes; adding it and
-  // removing it drop what was translated. Throws std::runtime_error.
-  void add_hook(int type, void* callback, void* user, std::uint64_t begin, std::uint64_t end);
+  // `hook` runs before each instruction whose linear address lies in
+  // [begin, end]. Throws std::runtime_error.
+  virtual void add_instruction_hook(std::uint64_t begin, std::uint64_t end, InstructionHook hook,
+                                    void* user) = 0;
 
-  // Before the CPU runs, and after the host has written into memory while
-  // it runs: drops the translations of every page that the host changed.
-  void sync();
+  // Runs from CS:IP until stop(), a HLT or a fault, or `max_instructions`
+  // when not zero.
+  virtual CpuEnd run(std::uint64_t max_instructions = 0) = 0;
+  // From a hook: the run returns once the current instruction is done.
+  virtual void stop() = 0;
+  // The host has written into memory() since the engine last ran.
+  virtual void sync() = 0;
 
-  // So much has been translated that the engine must be renewed: the run
-  // is to stop and renew() before it goes on.
-  bool worn() const;
-
-  // Another engine in place of this one, over the same memory, with the
-  // same hooks and CPU state, and nothing translated; only between two
-  // runs of the CPU. Throws std::runtime_error.
-  void renew();
-
-  struct State;
-
- private:
-  std::unique_ptr<State> state_;
+  // What went wrong, for CpuEnd::engine_fault.
+  virtual std::string error() const = 0;
 };
+
+// A 16-bit engine over `size` bytes of zeroed memory with every register
+// zero but EFLAGS bit 1; [window_begin, window_end) is the adapters'
+// window. Throws std::runtime_error, also when the build has no such engine.
+std::unique_ptr<CpuEngine> open_cpu_engine(EngineKind kind, std::size_t size,
+                                           std::uint64_t window_begin, std::uint64_t window_end,
+                                           const CpuHooks& hooks);
+
+// Whether this build carries the interpreter.
+bool interpreter_available();
 
 }  // namespace mirald

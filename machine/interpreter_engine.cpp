@@ -1,0 +1,640 @@
+// The interpreting engine: libx86emu, which decodes and runs one
+// instruction at a time. It starts at once, where Unicorn must first
+// translate, and so serves fuzzing and the differential tests that hold
+// both engines to the same results.
+//
+// Memory is the adapter's own flat array, reached through libx86emu's
+// memory callback: the adapter sees every write (the pages to clear when
+// the engine serves the next PC) and every fetch (none from the adapters'
+// window, as with Unicorn).
+//
+// Blocks are what Unicorn calls blocks, so that a budget of blocks means
+// about the same on both engines: a block ends after an instruction that
+// may jump, after one that changes SS, the interrupt flag or FLAGS as a
+// whole, after each repetition of a REP string instruction, and when it
+// grows past Unicorn's bounds (512 instructions, a page less 32 bytes).
+//
+// Where libx86emu departs from a 386, the adapter mends it; each mend is
+// marked "386:" below and listed in docs/emulated-pc.md.
+#include <x86emu.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "machine/engine_adapters.h"
+
+namespace mirald {
+namespace {
+
+constexpr std::size_t page_size = 0x1000;
+constexpr std::uint64_t max_block_instructions = 512;
+constexpr std::uint64_t max_block_bytes = page_size - 32;
+
+constexpr std::uint32_t iopl_nt_flags = 0x7000;  // FLAGS bits 12-14
+constexpr std::uint32_t rep_part = 1024;
+
+struct InstructionHookRange {
+  std::uint64_t begin, end;
+  InstructionHook hook;
+  void* user;
+};
+
+// What the adapter must look at once the instruction about to run is done.
+enum class After : std::uint8_t {
+  nothing,
+  block_end,     // the next instruction starts a block
+  rep_string,    // a block per repetition
+  pushf,         // 386: the pushed FLAGS get bits 12-14
+  pushfd,        // the same for PUSHFD
+  single_block,  // ends its block, and the next one is a block of its own
+};
+
+struct Decoded {
+  After after = After::nothing;
+  std::uint8_t opcode = 0;
+  bool address32 = false;
+  bool operand32 = false;
+  bool pops_flags = false;  // POPF or IRET: 386 bits 12-14 taken from the stack
+  // 386: an encoding the 386 does not define, which libx86emu runs or half
+  // runs before it raises exception 6 (C7h /4 writes its word): the adapter
+  // raises the exception before it runs.
+  bool invalid = false;
+  bool count_in_cl = false;   // a shift or rotate by CL
+  std::uint64_t count_at = 0;  // where the immediate count of one lies, or 0
+};
+
+// Bytes of a ModR/M byte with its SIB byte and displacement.
+std::uint64_t modrm_length(std::uint8_t modrm, std::uint8_t sib, bool address32) {
+  const int mod = modrm >> 6, rm = modrm & 7;
+  if (mod == 3) return 1;
+  if (!address32) return 1 + (mod == 1 ? 1 : mod == 2 || (mod == 0 && rm == 6) ? 2 : 0);
+  std::uint64_t n = 1;
+  if (rm == 4) {
+    ++n;
+    if (mod == 0 && (sib & 7) == 5) n += 4;
+  }
+  return n + (mod == 1 ? 1 : mod == 2 || (mod == 0 && rm == 5) ? 4 : 0);
+}
+
+bool is_string_op(std::uint8_t op) {
+  return (op >= 0xA4 && op <= 0xA7) || (op >= 0xAA && op <= 0xAF) || (op >= 0x6C && op <= 0x6F);
+}
+
+class InterpreterEngine;
+
+struct InterpreterState {
+  InterpreterState(std::size_t bytes, std::uint64_t begin, std::uint64_t end)
+      : size(bytes),
+        window_begin(begin),
+        window_end(end),
+        memory(static_cast<std::uint8_t*>(std::calloc(bytes, 1))),
+        written(bytes / page_size + 1, false) {
+    if (!memory) throw std::bad_alloc();
+    emu = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
+    if (!emu) throw std::runtime_error("cannot start the CPU engine");
+  }
+  ~InterpreterState() {
+    x86emu_done(emu);
+    std::free(memory);
+  }
+  InterpreterState(const InterpreterState&) = delete;
+  InterpreterState& operator=(const InterpreterState&) = delete;
+
+  // Zero again, as newly made: the pages the CPU wrote and those the host
+  // did (which the adapter does not see, so any page not zero).
+  void clear() {
+    static const std::uint8_t zero[page_size] = {};
+    for (std::size_t page = 0; page * page_size < size; ++page) {
+      std::uint8_t* p = memory + page * page_size;
+      const std::size_t n = std::min(page_size, size - page * page_size);
+      if (written[page] || std::memcmp(p, zero, n) != 0) std::memset(p, 0, n);
+      written[page] = false;
+    }
+  }
+
+  std::size_t size;
+  std::uint64_t window_begin, window_end;
+  std::uint8_t* memory;
+  std::vector<bool> written;
+  x86emu_t* emu = nullptr;
+};
+
+struct SpareSlot {
+  std::mutex lock;
+  std::unique_ptr<InterpreterState> spare;
+};
+
+SpareSlot& spare_slot() {
+  static SpareSlot slot;
+  return slot;
+}
+
+class InterpreterEngine final : public CpuEngine {
+ public:
+  InterpreterEngine(std::size_t size, std::uint64_t window_begin, std::uint64_t window_end,
+                    const CpuHooks& hooks);
+  ~InterpreterEngine() override;
+
+  EngineKind kind() const override { return EngineKind::interpreter; }
+  std::uint8_t* memory() const override { return s_->memory; }
+  std::uint32_t reg(CpuRegister r) const override;
+  void set_reg(CpuRegister r, std::uint32_t value) override;
+  void add_instruction_hook(std::uint64_t begin, std::uint64_t end, InstructionHook hook,
+                            void* user) override {
+    instruction_hooks_.push_back({begin, end, hook, user});
+  }
+  CpuEnd run(std::uint64_t max_instructions) override;
+  void stop() override {
+    stop_requested_ = true;
+    x86emu_stop(s_->emu);
+  }
+  void sync() override {}
+  std::string error() const override { return {}; }
+
+ private:
+  static unsigned on_memory(x86emu_t* emu, u32 address, u32* value, unsigned type);
+  static int on_interrupt(x86emu_t* emu, u8 number, unsigned type);
+  static int on_code(x86emu_t* emu);
+
+  unsigned memory_access(std::uint32_t address, std::uint32_t* value, unsigned type);
+  int interrupt(std::uint8_t number, unsigned type);
+  int before_instruction();
+  // What was decided when the last instruction started, now that it ran.
+  void finish_instruction();
+  Decoded decode(std::uint64_t linear) const;
+  std::uint32_t linear_sp() const;
+  std::uint8_t byte_at(std::uint64_t linear) const {
+    return linear < s_->size ? s_->memory[linear] : 0xFF;
+  }
+
+  std::unique_ptr<InterpreterState> s_;
+  CpuHooks hooks_;
+  std::vector<InstructionHookRange> instruction_hooks_;
+
+  bool stop_requested_ = false;
+  CpuEnd fault_ = CpuEnd::stopped;
+  std::uint64_t budget_ = 0, executed_ = 0;
+  bool block_pending_ = true;
+  bool next_single_ = false;  // the next instruction is a block of its own
+  std::uint64_t block_instructions_ = 0, block_begin_ = 0;
+  Decoded current_;
+  std::uint32_t rep_count_before_ = 0;
+  // Of a REP string instruction run in parts: what is left beyond this part.
+  std::uint32_t rep_rest_ = 0;
+  // 386: a shift or rotate count is taken modulo 32, which libx86emu does
+  // not do (SHR AX, CL with CL = CCh leaves 0 where a 386 shifts by 12).
+  // The count is masked for the one instruction: CL's top bits, or the
+  // immediate count's byte, come back after it.
+  std::uint8_t cl_top_ = 0;
+  std::uint64_t count_patched_at_ = 0;
+  std::uint8_t count_byte_ = 0;
+  // 386: FLAGS bits 12-14 (IOPL and NT) as the program last set them, which
+  // libx86emu drops: its PUSHF pushes them clear whatever POPF was given,
+  // and the 386 check of a program takes it for an 80286.
+  std::uint32_t iopl_nt_ = 0;
+};
+
+InterpreterEngine::InterpreterEngine(std::size_t size, std::uint64_t window_begin,
+                                     std::uint64_t window_end, const CpuHooks& hooks)
+    : hooks_(hooks) {
+  SpareSlot& slot = spare_slot();
+  {
+    const std::lock_guard guard(slot.lock);
+    if (slot.spare && slot.spare->size == size && slot.spare->window_begin == window_begin &&
+        slot.spare->window_end == window_end)
+      s_ = std::move(slot.spare);
+  }
+  if (s_)
+    s_->clear();
+  else
+    s_ = std::make_unique<InterpreterState>(size, window_begin, window_end);
+  x86emu_t* emu = s_->emu;
+  x86emu_reset(emu);
+  emu->_private = this;
+  x86emu_set_memio_handler(emu, &on_memory);
+  x86emu_set_intr_handler(emu, &on_interrupt);
+  x86emu_set_code_handler(emu, &on_code);
+  for (CpuRegister r : {CpuRegister::cs, CpuRegister::ds, CpuRegister::es, CpuRegister::ss,
+                        CpuRegister::fs, CpuRegister::gs})
+    set_reg(r, 0);
+  set_reg(CpuRegister::eip, 0);
+}
+
+InterpreterEngine::~InterpreterEngine() {
+  s_->emu->_private = nullptr;
+  SpareSlot& slot = spare_slot();
+  const std::lock_guard guard(slot.lock);
+  slot.spare = std::move(s_);
+}
+
+std::uint32_t InterpreterEngine::reg(CpuRegister r) const {
+  const x86emu_regs_t& x = s_->emu->x86;
+  switch (r) {
+    case CpuRegister::eax:
+      return x.R_EAX;
+    case CpuRegister::ebx:
+      return x.R_EBX;
+    case CpuRegister::ecx:
+      return x.R_ECX;
+    case CpuRegister::edx:
+      return x.R_EDX;
+    case CpuRegister::esi:
+      return x.R_ESI;
+    case CpuRegister::edi:
+      return x.R_EDI;
+    case CpuRegister::ebp:
+      return x.R_EBP;
+    case CpuRegister::esp:
+      return x.R_ESP;
+    case CpuRegister::eip:
+      return x.R_EIP;
+    case CpuRegister::eflags:
+      return (x.R_EFLG & ~iopl_nt_flags) | iopl_nt_;
+    case CpuRegister::cs:
+      return x.R_CS;
+    case CpuRegister::ds:
+      return x.R_DS;
+    case CpuRegister::es:
+      return x.R_ES;
+    case CpuRegister::ss:
+      return x.R_SS;
+    case CpuRegister::fs:
+      return x.R_FS;
+    case CpuRegister::gs:
+      return x.R_GS;
+  }
+  return 0;
+}
+
+void InterpreterEngine::set_reg(CpuRegister r, std::uint32_t value) {
+  x86emu_t* emu = s_->emu;
+  x86emu_regs_t& x = emu->x86;
+  const auto segment = [&](sel_t* seg) {
+    x86emu_set_seg_register(emu, seg, static_cast<std::uint16_t>(value));
+  };
+  switch (r) {
+    case CpuRegister::eax:
+      x.R_EAX = value;
+      break;
+    case CpuRegister::ebx:
+      x.R_EBX = value;
+      break;
+    case CpuRegister::ecx:
+      x.R_ECX = value;
+      break;
+    case CpuRegister::edx:
+      x.R_EDX = value;
+      break;
+    case CpuRegister::esi:
+      x.R_ESI = value;
+      break;
+    case CpuRegister::edi:
+      x.R_EDI = value;
+      break;
+    case CpuRegister::ebp:
+      x.R_EBP = value;
+      break;
+    case CpuRegister::esp:
+      x.R_ESP = value;
+      break;
+    case CpuRegister::eip:
+      x.R_EIP = value;
+      block_pending_ = true;
+      break;
+    case CpuRegister::eflags:
+      iopl_nt_ = value & iopl_nt_flags;
+      x.R_EFLG = (value & ~iopl_nt_flags) | 0x2;
+      break;
+    case CpuRegister::cs:
+      segment(x.R_CS_SEL);
+      block_pending_ = true;
+      break;
+    case CpuRegister::ds:
+      segment(x.R_DS_SEL);
+      break;
+    case CpuRegister::es:
+      segment(x.R_ES_SEL);
+      break;
+    case CpuRegister::ss:
+      segment(x.R_SS_SEL);
+      break;
+    case CpuRegister::fs:
+      segment(x.R_FS_SEL);
+      break;
+    case CpuRegister::gs:
+      segment(x.R_GS_SEL);
+      break;
+  }
+}
+
+unsigned InterpreterEngine::on_memory(x86emu_t* emu, u32 address, u32* value, unsigned type) {
+  return static_cast<InterpreterEngine*>(emu->_private)->memory_access(address, value, type);
+}
+
+int InterpreterEngine::on_interrupt(x86emu_t* emu, u8 number, unsigned type) {
+  return static_cast<InterpreterEngine*>(emu->_private)->interrupt(number, type);
+}
+
+int InterpreterEngine::on_code(x86emu_t* emu) {
+  return static_cast<InterpreterEngine*>(emu->_private)->before_instruction();
+}
+
+unsigned InterpreterEngine::memory_access(std::uint32_t address, std::uint32_t* value,
+                                          unsigned type) {
+  const unsigned kind = type & ~0xFFu;
+  if (kind == X86EMU_MEMIO_I) {
+    // No device answers a port: it reads as Unicorn's do.
+    *value = 0;
+    return 0;
+  }
+  if (kind == X86EMU_MEMIO_O) return 0;
+  unsigned bytes = 1;
+  switch (type & 0xFF) {
+    case X86EMU_MEMIO_16:
+      bytes = 2;
+      break;
+    case X86EMU_MEMIO_32:
+      bytes = 4;
+      break;
+    default:
+      break;
+  }
+  if (std::uint64_t{address} + bytes > s_->size) {
+    if (fault_ == CpuEnd::stopped) fault_ = CpuEnd::outside_memory;
+    if (kind == X86EMU_MEMIO_R || kind == X86EMU_MEMIO_X) *value = 0xFFFFFFFF;
+    x86emu_stop(s_->emu);
+    return 1;
+  }
+  std::uint8_t* at = s_->memory + address;
+  switch (kind) {
+    case X86EMU_MEMIO_X:
+      if (address + bytes > s_->window_begin && address < s_->window_end) {
+        if (fault_ == CpuEnd::stopped) fault_ = CpuEnd::fetch_from_window;
+        *value = 0xFFFFFFFF;
+        x86emu_stop(s_->emu);
+        return 1;
+      }
+      [[fallthrough]];
+    case X86EMU_MEMIO_R: {
+      std::uint32_t v = 0;
+      std::memcpy(&v, at, bytes);
+      *value = v;
+      return 0;
+    }
+    case X86EMU_MEMIO_W:
+      std::memcpy(at, value, bytes);
+      s_->written[address / page_size] = true;
+      s_->written[(address + bytes - 1) / page_size] = true;
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+int InterpreterEngine::interrupt(std::uint8_t number, unsigned type) {
+  x86emu_regs_t& x = s_->emu->x86;
+  if ((type & 0xFF) == INTR_TYPE_FAULT || (type & INTR_MODE_RESTART)) {
+    // An exception points at the instruction that raised it, as on a 386.
+    // 386: libx86emu raises the divide error as a software interrupt that
+    // restarts, and leaves IP past the DIV.
+    x.R_EIP = x.saved_eip;
+    x86emu_set_seg_register(s_->emu, x.R_CS_SEL, x.saved_cs);
+  }
+  hooks_.interrupt(hooks_.client, number);
+  block_pending_ = true;
+  // Served: libx86emu pushes nothing and does not go through the vector.
+  return 1;
+}
+
+// The prefixes and the opcode of the instruction at `linear`, and what it
+// asks of the adapter once it has run.
+Decoded InterpreterEngine::decode(std::uint64_t linear) const {
+  Decoded d;
+  std::uint64_t at = linear;
+  bool rep = false;
+  for (int i = 0; i < 15; ++i, ++at) {
+    const std::uint8_t b = byte_at(at);
+    if (b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65 || b == 0xF0)
+      continue;
+    if (b == 0x66) {
+      d.operand32 = !d.operand32;
+      continue;
+    }
+    if (b == 0x67) {
+      d.address32 = !d.address32;
+      continue;
+    }
+    if (b == 0xF2 || b == 0xF3) {
+      rep = true;
+      continue;
+    }
+    break;
+  }
+  const std::uint8_t op = byte_at(at);
+  const std::uint8_t modrm = byte_at(at + 1);
+  const int reg = (modrm >> 3) & 7;
+  d.opcode = op;
+  if (op == 0xD2 || op == 0xD3) d.count_in_cl = true;
+  if (((op == 0xC6 || op == 0xC7 || op == 0x8F) && reg != 0) || (op == 0xFE && reg > 1) ||
+      (op == 0xFF && reg == 7) || ((op == 0x8C || op == 0x8E) && reg > 5) ||
+      (op == 0x8E && reg == 1)) {
+    d.invalid = true;
+    return d;
+  }
+  if (op == 0xC0 || op == 0xC1)
+    d.count_at = at + 1 + modrm_length(modrm, byte_at(at + 2), d.address32);
+  if (rep && is_string_op(op)) {
+    d.after = After::rep_string;
+    return d;
+  }
+  switch (op) {
+    case 0x9C:
+      d.after = d.operand32 ? After::pushfd : After::pushf;
+      return d;
+    case 0x9D:  // POPF
+      d.pops_flags = true;
+      d.after = After::block_end;
+      return d;
+    case 0xCF:  // IRET
+      d.pops_flags = true;
+      d.after = After::block_end;
+      return d;
+    case 0x17:  // POP SS
+    case 0xFB:  // STI
+      d.after = After::single_block;
+      return d;
+    case 0x8E:  // MOV Sreg
+      if (reg == 2) d.after = After::single_block;
+      return d;
+    case 0x0F: {
+      const std::uint8_t op2 = modrm;
+      if ((op2 >= 0x80 && op2 <= 0x8F) || op2 == 0xB2 || op2 == 0x01 || op2 == 0x22 ||
+          op2 == 0x23 || op2 == 0x06)
+        d.after = After::block_end;
+      if (op2 == 0xA5 || op2 == 0xAD) d.count_in_cl = true;
+      if (op2 == 0xA4 || op2 == 0xAC)
+        d.count_at = at + 2 + modrm_length(byte_at(at + 2), byte_at(at + 3), d.address32);
+      return d;
+    }
+    case 0xFF:
+      if (reg >= 2 && reg <= 5) d.after = After::block_end;
+      return d;
+    default:
+      break;
+  }
+  if ((op >= 0x70 && op <= 0x7F) || (op >= 0xE0 && op <= 0xE3) || (op >= 0xE8 && op <= 0xEB) ||
+      (op >= 0xC2 && op <= 0xC3) || (op >= 0xCA && op <= 0xCE) || op == 0x9A || op == 0xF4)
+    d.after = After::block_end;
+  return d;
+}
+
+std::uint32_t InterpreterEngine::linear_sp() const {
+  const x86emu_regs_t& x = s_->emu->x86;
+  return x.R_SS_BASE + x.R_SP;
+}
+
+int InterpreterEngine::before_instruction() {
+  finish_instruction();
+  x86emu_regs_t& x = s_->emu->x86;
+  if (stop_requested_ || fault_ != CpuEnd::stopped) return 1;
+  if (budget_ != 0 && executed_ >= budget_) return 1;
+  const std::uint64_t linear = std::uint64_t{x.R_CS_BASE} + x.R_EIP;
+  if (!block_pending_ &&
+      (block_instructions_ >= max_block_instructions || linear - block_begin_ >= max_block_bytes))
+    block_pending_ = true;
+  if (block_pending_) {
+    block_pending_ = false;
+    block_begin_ = linear;
+    block_instructions_ = 0;
+    if (hooks_.block) hooks_.block(hooks_.client, linear);
+    if (stop_requested_) return 1;
+  }
+  for (const InstructionHookRange& h : instruction_hooks_)
+    if (linear >= h.begin && linear <= h.end) h.hook(h.user, linear);
+  if (stop_requested_) return 1;
+  current_ = decode(linear);
+  if (current_.invalid) {
+    current_ = {};
+    hooks_.interrupt(hooks_.client, 6);
+    block_pending_ = true;
+    return 1;
+  }
+  if (current_.after == After::rep_string) {
+    // libx86emu runs all the repetitions in one go, however many ECX asks
+    // for: the adapter gives it at most rep_part at a time and runs the
+    // instruction again for the rest, so that a budget stops it as it
+    // stops Unicorn.
+    std::uint32_t count = current_.address32 ? x.R_ECX : x.R_CX;
+    rep_rest_ = 0;
+    if (count > rep_part) {
+      rep_rest_ = count - rep_part;
+      count = rep_part;
+      if (current_.address32)
+        x.R_ECX = count;
+      else
+        x.R_CX = static_cast<std::uint16_t>(count);
+    }
+    rep_count_before_ = count;
+  }
+  if (current_.count_in_cl && x.R_CL > 31) {
+    cl_top_ = x.R_CL & 0xE0;
+    x.R_CL &= 0x1F;
+  }
+  if (current_.count_at != 0 && current_.count_at < s_->size &&
+      s_->memory[current_.count_at] > 31) {
+    count_patched_at_ = current_.count_at;
+    count_byte_ = s_->memory[count_patched_at_];
+    s_->memory[count_patched_at_] &= 0x1F;
+  }
+  if (current_.pops_flags) {
+    // 386: POPF and IRET in real mode keep bits 12-14 of the popped FLAGS.
+    const std::uint32_t sp =
+        linear_sp() + (current_.opcode == 0xCF ? (current_.operand32 ? 8 : 4) : 0);
+    iopl_nt_ = (byte_at(sp + 1) << 8) & iopl_nt_flags;
+  }
+  ++executed_;
+  ++block_instructions_;
+  if (next_single_) {
+    next_single_ = false;
+    block_pending_ = true;
+  }
+  return 0;
+}
+
+void InterpreterEngine::finish_instruction() {
+  const Decoded done = current_;
+  current_ = {};
+  x86emu_regs_t& x = s_->emu->x86;
+  if (cl_top_ != 0) {
+    x.R_CL |= cl_top_;
+    cl_top_ = 0;
+  }
+  if (count_patched_at_ != 0) {
+    // Unless the instruction wrote there itself.
+    if (s_->memory[count_patched_at_] == (count_byte_ & 0x1F))
+      s_->memory[count_patched_at_] = count_byte_;
+    count_patched_at_ = 0;
+  }
+  switch (done.after) {
+    case After::nothing:
+      return;
+    case After::block_end:
+      block_pending_ = true;
+      return;
+    case After::single_block:
+      block_pending_ = true;
+      next_single_ = true;
+      return;
+    case After::pushf:
+    case After::pushfd: {
+      const std::uint32_t top = linear_sp() + 1;
+      if (top < s_->size)
+        s_->memory[top] = static_cast<std::uint8_t>((s_->memory[top] & 0x0F) | (iopl_nt_ >> 8));
+      return;
+    }
+    case After::rep_string: {
+      // Unicorn runs each repetition as a block of its own.
+      const std::uint32_t now = done.address32 ? x.R_ECX : x.R_CX;
+      const std::uint32_t repetitions = rep_count_before_ - now;
+      for (std::uint32_t i = 1; i < repetitions && hooks_.block; ++i)
+        hooks_.block(hooks_.client, std::uint64_t{x.saved_cs} * 16 + x.saved_eip);
+      block_pending_ = true;
+      if (rep_rest_ != 0) {
+        // The part is done, or REPE or REPNE ended it early.
+        const std::uint32_t left = now + rep_rest_;
+        if (done.address32)
+          x.R_ECX = left;
+        else
+          x.R_CX = static_cast<std::uint16_t>(left);
+        if (now == 0 && x.intr_type == 0) x.R_EIP = x.saved_eip;
+        rep_rest_ = 0;
+      }
+      return;
+    }
+  }
+}
+
+CpuEnd InterpreterEngine::run(std::uint64_t max_instructions) {
+  stop_requested_ = false;
+  fault_ = CpuEnd::stopped;
+  budget_ = max_instructions;
+  executed_ = 0;
+  current_ = {};
+  x86emu_run(s_->emu, 0);
+  finish_instruction();
+  return fault_;
+}
+
+}  // namespace
+
+std::unique_ptr<CpuEngine> open_interpreter_engine(std::size_t size, std::uint64_t window_begin,
+                                                   std::uint64_t window_end,
+                                                   const CpuHooks& hooks) {
+  return std::make_unique<InterpreterEngine>(size, window_begin, window_end, hooks);
+}
+
+}  // namespace mirald
