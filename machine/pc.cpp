@@ -53,13 +53,12 @@ const char* exception_name(std::uint32_t intno) {
 
 struct Pc::Impl {
   PcOptions options;
-  CpuEngine engine{memory_size, Video::window_begin, Video::window_end,
-                   this,        &on_interrupt,       &on_block};
+  std::unique_ptr<CpuEngine> engine;
   Services services{memory(), ServicesOptions{options.mono, options.screen_attr, options.mouse,
                                               options.drive, options.dir, options.read_only}};
   std::vector<ServiceFunction> missing;  // in the order of their first calls
 
-  enum class Reason { none, waiting, ended, slice, crashed, renew };
+  enum class Reason { none, waiting, ended, slice, crashed };
   Reason reason = Reason::none;
   bool ended = false;
   bool crashed = false;
@@ -76,13 +75,12 @@ struct Pc::Impl {
 
   Impl(std::span<const std::uint8_t> image, PcOptions opts);
 
-  uc_engine* uc() const { return engine.get(); }
-  std::uint8_t* memory() const { return engine.memory(); }
+  std::uint8_t* memory() const { return engine->memory(); }
 
   std::uint8_t* segment_base(std::uint16_t seg) { return memory() + std::size_t{seg} * 16; }
-  std::uint16_t reg16(int id);
-  std::uint32_t reg32(int id);
-  void set_reg16(int id, std::uint16_t v);
+  std::uint16_t reg16(CpuRegister r) const { return static_cast<std::uint16_t>(engine->reg(r)); }
+  std::uint32_t reg32(CpuRegister r) const { return engine->reg(r); }
+  void set_reg16(CpuRegister r, std::uint16_t v);
   Regs registers();
   void put_registers(const Regs& call, const Regs& answer);
   void stop(Reason why);
@@ -98,11 +96,14 @@ struct Pc::Impl {
 
   static void on_interrupt(void* self, std::uint32_t intno);
   static void on_block(void* self, std::uint64_t address);
-  static void on_code(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
-  static void on_older_cpu(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
+  static void on_code(void* self, std::uint64_t address);
+  static void on_older_cpu(void* self, std::uint64_t address);
 };
 
-Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts) : options(std::move(opts)) {
+Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts)
+    : options(std::move(opts)),
+      engine(open_cpu_engine(options.engine, memory_size, Video::window_begin, Video::window_end,
+                             CpuHooks{this, &on_interrupt, &on_block})) {
   services.dos.files.disk_space(options.disk_space);
   services.dos.files.set_rule(options.any_file_name
                                   ? FileRule::every_name()
@@ -114,11 +115,10 @@ Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts) : options(st
   }
   const std::uint64_t seg_linear = std::uint64_t{program_segment} * 16;
   if (options.count_instructions)
-    engine.add_hook(UC_HOOK_CODE, reinterpret_cast<void*>(&on_code), this, seg_linear,
-                    seg_linear + segment_size - 1);
+    engine->add_instruction_hook(seg_linear, seg_linear + segment_size - 1, &on_code, this);
   if (options.cpu != Cpu::i80386) {
     older.emplace(options.cpu);
-    engine.add_hook(UC_HOOK_CODE, reinterpret_cast<void*>(&on_older_cpu), this, 1, 0);
+    engine->add_instruction_hook(0, memory_size - 1, &on_older_cpu, this);
   }
 
   // Every interrupt vector points at an IRET in the BIOS segment, as on a
@@ -144,97 +144,84 @@ Pc::Impl::Impl(std::span<const std::uint8_t> image, PcOptions opts) : options(st
   psp[0x81] = 0x0D;  // ended by CR
   std::memcpy(psp + start_ip, image.data(), image.size());
 
-  for (int id : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) {
-    set_reg16(id, program_segment);
-  }
-  set_reg16(UC_X86_REG_FS, 0);
-  set_reg16(UC_X86_REG_GS, 0);
-  std::uint32_t eip = start_ip;
-  uc_reg_write(uc(), UC_X86_REG_EIP, &eip);
-  set_reg16(UC_X86_REG_SP, start_sp);
+  for (CpuRegister r : {CpuRegister::cs, CpuRegister::ds, CpuRegister::es, CpuRegister::ss})
+    set_reg16(r, program_segment);
+  engine->set_reg(CpuRegister::eip, start_ip);
+  engine->set_reg(CpuRegister::esp, start_sp);
 }
 
-std::uint16_t Pc::Impl::reg16(int id) {
-  std::uint16_t v = 0;
-  uc_reg_read(uc(), id, &v);
-  return v;
+// The upper half stays as it was.
+void Pc::Impl::set_reg16(CpuRegister r, std::uint16_t v) {
+  engine->set_reg(r, (engine->reg(r) & 0xFFFF0000u) | v);
 }
-
-std::uint32_t Pc::Impl::reg32(int id) {
-  std::uint32_t v = 0;
-  uc_reg_read(uc(), id, &v);
-  return v;
-}
-
-void Pc::Impl::set_reg16(int id, std::uint16_t v) { uc_reg_write(uc(), id, &v); }
 
 Regs Pc::Impl::registers() {
-  const std::uint32_t flags = reg32(UC_X86_REG_EFLAGS);
-  return Regs{.ax = reg16(UC_X86_REG_AX),
-              .bx = reg16(UC_X86_REG_BX),
-              .cx = reg16(UC_X86_REG_CX),
-              .dx = reg16(UC_X86_REG_DX),
+  const std::uint32_t flags = reg32(CpuRegister::eflags);
+  return Regs{.ax = reg16(CpuRegister::eax),
+              .bx = reg16(CpuRegister::ebx),
+              .cx = reg16(CpuRegister::ecx),
+              .dx = reg16(CpuRegister::edx),
               .carry = (flags & carry_flag) != 0,
               .zero = (flags & zero_flag) != 0,
-              .si = reg16(UC_X86_REG_SI),
-              .di = reg16(UC_X86_REG_DI),
-              .bp = reg16(UC_X86_REG_BP),
-              .ds = reg16(UC_X86_REG_DS),
-              .es = reg16(UC_X86_REG_ES)};
+              .si = reg16(CpuRegister::esi),
+              .di = reg16(CpuRegister::edi),
+              .bp = reg16(CpuRegister::ebp),
+              .ds = reg16(CpuRegister::ds),
+              .es = reg16(CpuRegister::es)};
 }
 
 // Only what the service changed is written back.
 void Pc::Impl::put_registers(const Regs& call, const Regs& answer) {
-  const std::pair<int, std::uint16_t Regs::*> words[] = {
-      {UC_X86_REG_AX, &Regs::ax}, {UC_X86_REG_BX, &Regs::bx}, {UC_X86_REG_CX, &Regs::cx},
-      {UC_X86_REG_DX, &Regs::dx}, {UC_X86_REG_SI, &Regs::si}, {UC_X86_REG_DI, &Regs::di},
-      {UC_X86_REG_BP, &Regs::bp}, {UC_X86_REG_DS, &Regs::ds}, {UC_X86_REG_ES, &Regs::es}};
+  const std::pair<CpuRegister, std::uint16_t Regs::*> words[] = {
+      {CpuRegister::eax, &Regs::ax}, {CpuRegister::ebx, &Regs::bx}, {CpuRegister::ecx, &Regs::cx},
+      {CpuRegister::edx, &Regs::dx}, {CpuRegister::esi, &Regs::si}, {CpuRegister::edi, &Regs::di},
+      {CpuRegister::ebp, &Regs::bp}, {CpuRegister::ds, &Regs::ds},  {CpuRegister::es, &Regs::es}};
   for (const auto& [id, reg] : words) {
     if (answer.*reg != call.*reg) set_reg16(id, answer.*reg);
   }
   if (answer.carry != call.carry || answer.zero != call.zero) {
-    std::uint32_t flags = reg32(UC_X86_REG_EFLAGS) & ~(carry_flag | zero_flag);
+    std::uint32_t flags = reg32(CpuRegister::eflags) & ~(carry_flag | zero_flag);
     if (answer.carry) flags |= carry_flag;
     if (answer.zero) flags |= zero_flag;
-    uc_reg_write(uc(), UC_X86_REG_EFLAGS, &flags);
+    engine->set_reg(CpuRegister::eflags, flags);
   }
 }
 
 WideRegs Pc::Impl::wide_registers() {
-  return WideRegs{reg32(UC_X86_REG_EAX), reg32(UC_X86_REG_EBX),    reg32(UC_X86_REG_ECX),
-                  reg32(UC_X86_REG_EDX), reg32(UC_X86_REG_ESI),    reg32(UC_X86_REG_EDI),
-                  reg32(UC_X86_REG_EBP), reg32(UC_X86_REG_EFLAGS), reg16(UC_X86_REG_FS),
-                  reg16(UC_X86_REG_GS)};
+  return WideRegs{reg32(CpuRegister::eax), reg32(CpuRegister::ebx),    reg32(CpuRegister::ecx),
+                  reg32(CpuRegister::edx), reg32(CpuRegister::esi),    reg32(CpuRegister::edi),
+                  reg32(CpuRegister::ebp), reg32(CpuRegister::eflags), reg16(CpuRegister::fs),
+                  reg16(CpuRegister::gs)};
 }
 
 void Pc::Impl::put_wide_registers(const WideRegs& before, const WideRegs& after) {
-  const std::pair<int, std::uint32_t WideRegs::*> longs[] = {
-      {UC_X86_REG_EAX, &WideRegs::eax}, {UC_X86_REG_EBX, &WideRegs::ebx},
-      {UC_X86_REG_ECX, &WideRegs::ecx}, {UC_X86_REG_EDX, &WideRegs::edx},
-      {UC_X86_REG_ESI, &WideRegs::esi}, {UC_X86_REG_EDI, &WideRegs::edi},
-      {UC_X86_REG_EBP, &WideRegs::ebp}, {UC_X86_REG_EFLAGS, &WideRegs::eflags}};
+  const std::pair<CpuRegister, std::uint32_t WideRegs::*> longs[] = {
+      {CpuRegister::eax, &WideRegs::eax}, {CpuRegister::ebx, &WideRegs::ebx},
+      {CpuRegister::ecx, &WideRegs::ecx}, {CpuRegister::edx, &WideRegs::edx},
+      {CpuRegister::esi, &WideRegs::esi}, {CpuRegister::edi, &WideRegs::edi},
+      {CpuRegister::ebp, &WideRegs::ebp}, {CpuRegister::eflags, &WideRegs::eflags}};
   for (const auto& [id, reg] : longs) {
-    if (after.*reg != before.*reg) uc_reg_write(uc(), id, &(after.*reg));
+    if (after.*reg != before.*reg) engine->set_reg(id, after.*reg);
   }
-  if (after.fs != before.fs) set_reg16(UC_X86_REG_FS, after.fs);
-  if (after.gs != before.gs) set_reg16(UC_X86_REG_GS, after.gs);
+  if (after.fs != before.fs) set_reg16(CpuRegister::fs, after.fs);
+  if (after.gs != before.gs) set_reg16(CpuRegister::gs, after.gs);
 }
 
 void Pc::Impl::stop(Reason why) {
   reason = why;
-  uc_emu_stop(uc());
+  engine->stop();
 }
 
 // A call that must wait is made again when the run resumes.
 void Pc::Impl::back_up_over_int() {
-  const std::uint32_t eip = reg32(UC_X86_REG_EIP) - 2;
-  uc_reg_write(uc(), UC_X86_REG_EIP, &eip);
+  engine->set_reg(CpuRegister::eip, reg32(CpuRegister::eip) - 2);
   stop(Reason::waiting);
 }
 
 void Pc::Impl::crash(const std::string& what) {
   char where[32];
-  std::snprintf(where, sizeof where, " at %04X:%04X", reg16(UC_X86_REG_CS), reg32(UC_X86_REG_EIP));
+  std::snprintf(where, sizeof where, " at %04X:%04X", reg16(CpuRegister::cs),
+                reg32(CpuRegister::eip));
   crash_message = "the program crashed: " + what + where;
   crashed = true;
 }
@@ -242,8 +229,8 @@ void Pc::Impl::crash(const std::string& what) {
 // CPU exceptions reach the same hook as INT instructions; an INT leaves IP
 // just past its own bytes, a fault leaves it on the faulting instruction.
 bool Pc::Impl::software_interrupt(std::uint32_t intno) {
-  const std::uint8_t* code = segment_base(reg16(UC_X86_REG_CS));
-  const auto ip = static_cast<std::uint16_t>(reg32(UC_X86_REG_EIP));
+  const std::uint8_t* code = segment_base(reg16(CpuRegister::cs));
+  const auto ip = static_cast<std::uint16_t>(reg32(CpuRegister::eip));
   const auto before = [&](int back) { return code[static_cast<std::uint16_t>(ip - back)]; };
   if (before(2) == 0xCD && before(1) == intno) return true;
   if (intno == 3) return before(1) == 0xCC;
@@ -269,7 +256,7 @@ void Pc::Impl::interrupt(std::uint32_t intno) {
   const Answer answer = serve(services, table, row, regs);
   if (std::exchange(services.code_written, false)) {
     // Code already translated from the bytes just written would be stale.
-    engine.sync();
+    engine->sync();
   }
   switch (answer) {
     case Answer::missing:
@@ -312,7 +299,7 @@ void Pc::Impl::note_missing(const ServiceTable& table, const Regs& call) {
 // Runs before each instruction on an older processor.
 void Pc::Impl::older_cpu(std::uint64_t address) {
   if (older->flags_pushed())
-    older->pushed_flags(segment_base(reg16(UC_X86_REG_SS))[reg16(UC_X86_REG_SP) + 1]);
+    older->pushed_flags(segment_base(reg16(CpuRegister::ss))[reg16(CpuRegister::esp) + 1]);
   if (address + 1 >= memory_size) return;
   if (const char* why = older->lacks(memory()[address])) {
     crash(why);
@@ -326,12 +313,11 @@ void Pc::Impl::on_interrupt(void* self, std::uint32_t intno) {
 
 void Pc::Impl::on_block(void* self, std::uint64_t address) {
   auto* impl = static_cast<Impl*>(self);
-  if (impl->engine.worn()) return impl->stop(Reason::renew);
   // Unicorn lets IP run on past FFFFh, where a run resumed later would wrap
   // it: code that runs off the end of its segment is a crash. CS is read
   // again only when a block lies outside the segment last seen.
   if (address - impl->code_base > 0xFFFF) {
-    impl->code_base = std::uint64_t{impl->reg16(UC_X86_REG_CS)} * 16;
+    impl->code_base = std::uint64_t{impl->reg16(CpuRegister::cs)} * 16;
     if (address - impl->code_base > 0xFFFF) {
       impl->crash("the code ran past the end of its 64 KB segment");
       return impl->stop(Reason::crashed);
@@ -348,12 +334,12 @@ void Pc::Impl::on_block(void* self, std::uint64_t address) {
     impl->stop(Reason::slice);
 }
 
-void Pc::Impl::on_code(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
+void Pc::Impl::on_code(void* self, std::uint64_t address) {
   auto* impl = static_cast<Impl*>(self);
   impl->counted.executed(impl->memory() + address, address);
 }
 
-void Pc::Impl::on_older_cpu(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
+void Pc::Impl::on_older_cpu(void* self, std::uint64_t address) {
   static_cast<Impl*>(self)->older_cpu(address);
 }
 
@@ -373,42 +359,30 @@ Stop Pc::run(std::uint64_t max_blocks, std::chrono::steady_clock::duration max_t
   m.deadline.reset();
   if (max_time > max_time.zero()) m.deadline = std::chrono::steady_clock::now() + max_time;
   // A HLT stops the engine with no reason of ours: on a PC the next timer
-  // tick wakes the CPU, so the program goes on within the same budget. A
-  // worn engine is renewed where it stopped.
-  uc_err err;
+  // tick wakes the CPU, so the program goes on within the same budget.
+  CpuEnd end;
   do {
-    if (m.engine.worn()) {
-      m.engine.renew();
-      m.reason = Impl::Reason::none;
-    }
     // What the host wrote since the last run, the caller or a service.
-    m.engine.sync();
-    const std::uint64_t begin =
-        std::uint64_t{m.reg16(UC_X86_REG_CS)} * 16 + m.reg32(UC_X86_REG_EIP);
-    err = uc_emu_start(m.uc(), begin, ~std::uint64_t{0}, 0, 0);
-  } while (err == UC_ERR_OK &&
-           (m.reason == Impl::Reason::none || m.reason == Impl::Reason::renew) &&
-           m.blocks < m.budget);
+    m.engine->sync();
+    end = m.engine->run();
+  } while (end == CpuEnd::stopped && m.reason == Impl::Reason::none && m.blocks < m.budget);
   if (m.reason == Impl::Reason::crashed) return Stop::crashed;
-  if (err != UC_ERR_OK) {
-    switch (err) {
-      case UC_ERR_INSN_INVALID:
-        m.crash("invalid instruction");
-        break;
-      case UC_ERR_FETCH_PROT:
-        // The adapters' window is reached through callbacks, not as RAM.
-        m.crash("the code ran into the screen memory, where this PC runs no code");
-        break;
-      case UC_ERR_READ_UNMAPPED:
-      case UC_ERR_WRITE_UNMAPPED:
-      case UC_ERR_FETCH_UNMAPPED:
-        m.crash("memory access outside the PC's memory");
-        break;
-      default:
-        m.crash(uc_strerror(err));
-        break;
-    }
-    return Stop::crashed;
+  switch (end) {
+    case CpuEnd::stopped:
+      break;
+    case CpuEnd::invalid_instruction:
+      m.crash("invalid instruction");
+      return Stop::crashed;
+    case CpuEnd::fetch_from_window:
+      // The adapters' window is reached through callbacks, not as RAM.
+      m.crash("the code ran into the screen memory, where this PC runs no code");
+      return Stop::crashed;
+    case CpuEnd::outside_memory:
+      m.crash("memory access outside the PC's memory");
+      return Stop::crashed;
+    case CpuEnd::engine_fault:
+      m.crash(m.engine->error());
+      return Stop::crashed;
   }
   switch (m.reason) {
     case Impl::Reason::waiting:

@@ -1,7 +1,7 @@
-// The emulated PC: runs a copy's own machine code on the Unicorn CPU engine,
-// loaded as DOS loads a COM program, and answers its DOS, BIOS, mouse and
-// printer calls itself. It is the boundary between an untrusted copy and the
-// host: whatever the copy does, the host does not crash, its files stay in
+// The emulated PC: runs a copy's own machine code on a CPU engine (Unicorn,
+// or the interpreter for tests and fuzzing), loaded as DOS loads a COM
+// program, and answers its DOS, BIOS, mouse and printer calls itself. It is the boundary between an
+// untrusted copy and the host: whatever the copy does, the host does not crash, its files stay in
 // the chosen directory and a copy that never waits is stopped by a budget.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/cpu_engine.h"
 #include "machine/dos/files.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
@@ -43,6 +44,9 @@ struct PcOptions {
   // interface leaves undefined (machine/service_contracts.h).
   bool strict_services = false;
   Cpu cpu = Cpu::i80386;  // machine/older_cpu.h
+  // Unicorn, the product's; the interpreter runs the same code with the
+  // same results, and starts faster.
+  EngineKind engine = EngineKind::unicorn;
 };
 
 // Where a COM program runs: its segment, and the offset at which DOS puts
