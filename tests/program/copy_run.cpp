@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "cli/script.h"
 #include "maker/copy_maker.h"
 #include "program/core/image_layout.h"
+#include "tests/support/pc_agreement.h"
 
 namespace mirald::test {
 maker::CopyOptions Setup::default_copy() {
@@ -20,33 +22,76 @@ maker::CopyOptions Setup::default_copy() {
   return options;
 }
 
+namespace {
+
+bool on_interpreter() {
+  const char* engine = std::getenv("MIRALD_TEST_ENGINE");
+  return engine && std::string_view(engine) == "interpreter";
+}
+
+void write_copy(const std::filesystem::path& file, const std::vector<std::uint8_t>& copy) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(copy.data()), std::streamsize(copy.size()));
+}
+
+void mirror_directory(const std::filesystem::path& from, const std::filesystem::path& to) {
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::directory_iterator(to))
+    if (!fs::exists(from / entry.path().filename())) fs::remove(entry.path());
+  for (const auto& entry : fs::directory_iterator(from))
+    fs::copy_file(entry.path(), to / entry.path().filename(),
+                  fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
 CopyRun::CopyRun(std::string_view text, std::string_view script, Setup setup) {
   std::vector<std::uint8_t> bytes(text.begin(), text.end());
   copy_ = maker::make_copy(bytes, setup.copy).bytes;
   text_start_ = static_cast<std::uint16_t>(maker::program_image.size() + image::load_offset);
   if (setup.write_program_file) {
-    std::ofstream out(dir_.path() / setup.copy.program_name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(copy_.data()), std::streamsize(copy_.size()));
-    out.close();
+    write_copy(dir_.path() / setup.copy.program_name, copy_);
     // The file being run, as the runner names it.
     if (setup.pc.program_file.empty())
       setup.pc.program_file = dir_.path() / setup.copy.program_name;
   }
-  setup.pc.dir = dir_.path();
   // Services garble all that their interfaces leave undefined, as the
   // least kind of real PCs may.
   setup.pc.strict_services = true;
+  if (on_interpreter()) {
+    PcOptions twin = setup.pc;
+    twin_dir_ = std::make_unique<TempDir>();
+    if (setup.write_program_file) write_copy(twin_dir_->path() / setup.copy.program_name, copy_);
+    twin.dir = twin_dir_->path();
+    if (twin.program_file == dir_.path() / setup.copy.program_name)
+      twin.program_file = twin_dir_->path() / setup.copy.program_name;
+    twin.engine = EngineKind::unicorn;
+    twin_ = std::make_unique<Pc>(copy_, twin);
+    if (setup.prepare) setup.prepare(*twin_);
+    setup.pc.engine = EngineKind::interpreter;
+  }
+  setup.pc.dir = dir_.path();
   pc_ = std::make_unique<Pc>(copy_, setup.pc);
   if (setup.prepare) setup.prepare(*pc_);
   more(script);
 }
 
 void CopyRun::more(std::string_view script) {
+  // What the test wrote into the directory since, the twin's gets too.
+  if (twin_) mirror_directory(dir_.path(), twin_dir_->path());
   auto tokens = cli::parse_script(script);
   result_ = cli::run_script(*pc_, tokens);
   if (result_.outcome == cli::ShotResult::Outcome::over_budget ||
       result_.outcome == cli::ShotResult::Outcome::crashed)
     ADD_FAILURE() << "the copy did not run to a wait: " << result_.message;
+  script_so_far_ += std::string(script) + " ";
+  if (!twin_) return;
+  const cli::ShotResult twin = cli::run_script(*twin_, tokens);
+  EXPECT_EQ(twin.outcome, result_.outcome)
+      << "on Unicorn and on the interpreter, after " << script_so_far_;
+  EXPECT_EQ(twin.tokens_used, result_.tokens_used);
+  EXPECT_EQ(pc_differences(*pc_, dir_.path(), *twin_, twin_dir_->path()), "")
+      << "on the interpreter against Unicorn, after " << script_so_far_;
 }
 
 std::string CopyRun::row(int r) const {

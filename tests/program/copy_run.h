@@ -1,6 +1,12 @@
 // Runs a real copy in the emulated PC: a text made into a copy by the copy
 // maker, the program's own machine code, a script of keys and mouse
 // actions, and then a look at the screen, the fields and the files.
+//
+// The same suites run on both CPU engines: with MIRALD_TEST_ENGINE set to
+// "interpreter" the copy runs on the interpreter, and a twin on Unicorn runs
+// beside it with the same script, which must leave the same screen, cursor,
+// printer stream, files and ending after each part of it. The twin follows
+// until the test reaches into the PC itself (pc()), which it cannot mirror.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +46,10 @@ class CopyRun {
   // Delivers more tokens and runs until the program waits again.
   void more(std::string_view script);
 
-  Pc& pc() { return *pc_; }
+  Pc& pc() {
+    twin_.reset();
+    return *pc_;
+  }
   const cli::ShotResult& result() const { return result_; }
   bool ended() const { return pc_->ended(); }
   const std::filesystem::path& dir() const { return dir_.path(); }
@@ -66,6 +75,9 @@ class CopyRun {
   std::vector<std::uint8_t> copy_;
   std::unique_ptr<Pc> pc_;
   cli::ShotResult result_;
+  std::unique_ptr<TempDir> twin_dir_;
+  std::unique_ptr<Pc> twin_;
+  std::string script_so_far_;
   std::uint16_t text_start_ = 0;
 };
 

@@ -15,6 +15,8 @@ namespace mirald::test {
 class TempDir {
  public:
   TempDir();
+  // Under `parent` instead.
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
