@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
   const Verdict verdict = read_verdict(bytes);
 
-  static const mirald::test::TempDir scratch;
+  static const mirald::test::TempDir scratch{mirald::test::scratch_parent()};
   const std::string file = (scratch.path() / "COPY.COM").string();
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

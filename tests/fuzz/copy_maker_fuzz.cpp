@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     args.push_back("--text-name=" + options.text_name);
   }
 
-  static const mirald::test::TempDir scratch;
+  static const mirald::test::TempDir scratch{mirald::test::scratch_parent()};
   const fs::path text_file = scratch.path() / "text";
   const fs::path out_dir = scratch.path() / "out";
   const fs::path copy_file = out_dir / options.program_name;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -20,6 +21,15 @@ inline void check(bool holds, const char* property, const std::string& detail = 
   if (holds) return;
   std::fprintf(stderr, "fuzz property broken: %s\n%s\n", property, detail.c_str());
   std::abort();
+}
+
+// Where a target keeps the files it writes for every input: in memory where
+// the system has it. On a disk, ext4 writes a file out when it is closed
+// after being truncated, which took most of the time of each input.
+inline std::filesystem::path scratch_parent() {
+  std::error_code ignored;
+  if (std::filesystem::is_directory("/dev/shm", ignored)) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
 }
 
 // std::cout and std::cerr go to strings while it lives.

@@ -5,7 +5,12 @@
 //
 // Input: flags, image size (16 bits), the image, then events of two bytes
 // or more, one handed over each time the program stops.
+//
+// It runs on the interpreter, which starts at once, so that the services
+// behind the PC are fuzzed by the million; built with
+// MIRALD_FUZZ_ON_UNICORN (pc_run_unicorn), on the product's engine.
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -31,6 +36,9 @@ using mirald::test::FuzzBytes;
 // Small enough that an input runs in milliseconds, large enough for the
 // real program to draw its screen and write a short text.
 constexpr std::uint64_t blocks_per_run = 2000;
+// Straight code runs 512 instructions to a block: an input that spins
+// through memory so would take seconds.
+constexpr std::chrono::milliseconds time_per_run{2};
 constexpr int max_runs = 32;
 
 // The keys that the program acts on, so that mutations reach its commands.
@@ -119,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t image_size = in.word();
   const auto image = in.bytes(image_size);
 
-  static const mirald::test::TempDir root;
+  static const mirald::test::TempDir root{mirald::test::scratch_parent()};
   const fs::path dir = root.path() / "run";
   fs::create_directory(dir);
   mirald::PcOptions options;
@@ -127,6 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.mouse = flags & 2;
   options.drive = static_cast<char>('A' + (flags >> 3) % 26);
   options.dir = dir;
+#ifdef MIRALD_FUZZ_ON_UNICORN
+  options.engine = mirald::EngineKind::unicorn;
+#else
+  options.engine = mirald::interpreter_available() ? mirald::EngineKind::interpreter
+                                                   : mirald::EngineKind::unicorn;
+#endif
   try {
     Pc pc(image, options);
     // Past the image, JMP $ rather than zeros: zeros run as writes over the
@@ -140,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc.printer().set_selected(flags & 4);
     Stop stop = Stop::slice;
     for (int run = 0; run < max_runs; ++run) {
-      stop = pc.run(blocks_per_run);
+      stop = pc.run(blocks_per_run, time_per_run);
       if (stop == Stop::ended || stop == Stop::crashed) break;
       if (!deliver(pc, in)) break;
     }

@@ -1,0 +1,63 @@
+// What the 386 leaves undefined after an instruction, the one rule by which
+// the differential fuzzing of the two CPU engines compares their registers.
+// From the 80386 Programmer's Reference Manual (1986), each instruction's
+// "Flags Affected", and its list of opcodes:
+//
+// | instructions                              | undefined after them               |
+// |-------------------------------------------|------------------------------------|
+// | SHL, SHR, SAR by a masked count > 0       | AF                                 |
+// | shifts and rotates by a masked count > 1  | OF                                 |
+// | SHL, SHR by at least the operand's width  | CF                                 |
+// | SHLD, SHRD by a masked count > 0          | AF; OF when > 1; all flags and the |
+// |                                           | destination when > the width       |
+// | AND, OR, XOR, TEST                        | AF                                 |
+// | MUL, IMUL                                 | SF, ZF, AF, PF                     |
+// | DIV, IDIV                                 | CF, OF, SF, ZF, AF, PF             |
+// | AAA, AAS                                  | OF, SF, ZF, PF                     |
+// | DAA, DAS                                  | OF                                 |
+// | AAM, AAD                                  | OF, AF, CF                         |
+// | BSF, BSR                                  | CF, OF, SF, AF, PF; the            |
+// |                                           | destination when the source is 0   |
+// | BT, BTS, BTR, BTC                         | OF, SF, ZF, AF, PF                 |
+//
+// And instructions the comparison stops before, as no 386 defines what
+// they do in a COM program's real mode, or both engines rightly differ:
+// - opcodes a 386 lacks (486 and later: BSWAP, CMPXCHG, XADD, CPUID, RDTSC,
+//   RDMSR, WRMSR, CMOVcc, INVD, WBINVD, INVLPG, and the rest of 0Fh not
+//   listed in the manual), and undocumented ones (SALC D6h, ICEBP F1h,
+//   shift group /6);
+// - the coprocessor's (D8h-DFh, WAIT), as a PC may or may not have one;
+// - system instructions (0F 00h-0F 07h, MOV to or from CRn, DRn, TRn), HLT,
+//   and any LOCK prefix, which a 386 faults on most instructions;
+// - IN and OUT, whose answers are the devices';
+// - a 16-bit SHLD or SHRD by 16, where libx86emu is wrong (its one known
+//   fault that the adapter does not mend).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace mirald::test {
+
+inline constexpr std::uint32_t flag_cf = 0x001, flag_pf = 0x004, flag_af = 0x010, flag_zf = 0x040,
+                               flag_sf = 0x080, flag_of = 0x800;
+inline constexpr std::uint32_t arithmetic_flags =
+    flag_cf | flag_pf | flag_af | flag_zf | flag_sf | flag_of;
+
+struct Undefined {
+  bool compared = true;              // false: stop before this instruction
+  std::uint32_t flags = 0;           // EFLAGS bits left undefined
+  bool destination_if_zero = false;  // BSF, BSR: when the source is zero
+  bool destination = false;          // SHLD, SHRD past the width
+};
+
+// The registers an instruction's undefined results depend on.
+struct Operands {
+  std::uint32_t ecx = 0;
+};
+
+// `code` holds the instruction's bytes from its first prefix (at least 15
+// when the memory has them), in real mode.
+Undefined undefined_after(std::span<const std::uint8_t> code, const Operands& operands);
+
+}  // namespace mirald::test
