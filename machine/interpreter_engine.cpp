@@ -19,6 +19,8 @@
 #include <x86emu.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -58,13 +60,49 @@ struct Decoded {
   std::uint8_t opcode = 0;
   bool address32 = false;
   bool operand32 = false;
-  bool pops_flags = false;  // POPF or IRET: 386 bits 12-14 taken from the stack
+  bool pops_flags = false;     // POPF or IRET: 386 bits 12-14 taken from the stack
+  int segment = -1;            // a segment override prefix, as R_*_INDEX
+  std::uint64_t modrm_at = 0;  // where the ModR/M byte lies
+  // 386: BOUND, which libx86emu lacks (it raises exception 6): the adapter
+  // runs it.
+  bool bound = false;
+  // 386: BT, BTS, BTR, BTC of memory by a register reach the word (or
+  // doubleword) that the bit offset points at, below or above the operand;
+  // libx86emu takes the offset modulo the width in the operand itself. The
+  // adapter runs them.
+  std::uint8_t bit_test = 0;  // the second opcode byte, or 0
   // 386: an encoding the 386 does not define, which libx86emu runs or half
   // runs before it raises exception 6 (C7h /4 writes its word): the adapter
   // raises the exception before it runs.
   bool invalid = false;
-  bool count_in_cl = false;   // a shift or rotate by CL
+  // IDIV of a 16- or 32-bit operand: libx86emu divides on the host, where
+  // the smallest dividend by -1 traps (SIGFPE, the host dies). A 386 raises
+  // exception 0 for that dividend whatever the divisor, as no quotient fits:
+  // the adapter raises it before the instruction runs.
+  bool wide_idiv = false;
+  // AAM 0: libx86emu divides by the immediate on the host (SIGFPE); a 386
+  // raises exception 0.
+  bool aam_zero = false;
+  // 386: AAM sets SF, ZF and PF from AL; libx86emu from AX.
+  bool aam = false;
+  // 386: an instruction longer than 15 bytes raises exception 13. libx86emu
+  // takes any number of prefixes and writes each one's name into a buffer
+  // of 256 bytes inside its state, past which it overwrites the rest: some
+  // fifty REP prefixes crash the host. The adapter raises the exception for
+  // 15 prefixes.
+  bool too_long = false;
+  std::uint16_t cs = 0;  // where it begins
+  std::uint32_t eip = 0;
+  bool count_in_cl = false;                    // a shift or rotate by CL
+  bool count_register_is_destination = false;  // and CL, CX or ECX shifted
+  std::uint8_t sar_width = 0;                  // of a SAR of a byte or word
+  bool shr_word = false;
   std::uint64_t count_at = 0;  // where the immediate count of one lies, or 0
+  // What of the count the 386 takes: five bits of a shift's; of BT, BTS,
+  // BTR and BTC by an immediate, what the operand's width holds (libx86emu
+  // takes all eight bits, and BTR BP, 0F5h clears no bit).
+  std::uint8_t count_mask = 0x1F;
+  bool bit_test_immediate = false;
 };
 
 // Bytes of a ModR/M byte with its SIB byte and displacement.
@@ -80,6 +118,17 @@ std::uint64_t modrm_length(std::uint8_t modrm, std::uint8_t sib, bool address32)
   return n + (mod == 1 ? 1 : mod == 2 || (mod == 0 && rm == 5) ? 4 : 0);
 }
 
+enum class Prefix : std::uint8_t { none, other, operand_size, address_size, repeat };
+
+constexpr std::array<Prefix, 256> prefixes = [] {
+  std::array<Prefix, 256> t{};
+  for (std::uint8_t b : {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0xF0}) t[b] = Prefix::other;
+  t[0x66] = Prefix::operand_size;
+  t[0x67] = Prefix::address_size;
+  t[0xF2] = t[0xF3] = Prefix::repeat;
+  return t;
+}();
+
 bool is_string_op(std::uint8_t op) {
   return (op >= 0xA4 && op <= 0xA7) || (op >= 0xAA && op <= 0xAF) || (op >= 0x6C && op <= 0x6F);
 }
@@ -92,7 +141,7 @@ struct InterpreterState {
         window_begin(begin),
         window_end(end),
         memory(static_cast<std::uint8_t*>(std::calloc(bytes, 1))),
-        written(bytes / page_size + 1, false) {
+        written(bytes / page_size + 1, 0) {
     if (!memory) throw std::bad_alloc();
     emu = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
     if (!emu) throw std::runtime_error("cannot start the CPU engine");
@@ -112,14 +161,14 @@ struct InterpreterState {
       std::uint8_t* p = memory + page * page_size;
       const std::size_t n = std::min(page_size, size - page * page_size);
       if (written[page] || std::memcmp(p, zero, n) != 0) std::memset(p, 0, n);
-      written[page] = false;
+      written[page] = 0;
     }
   }
 
   std::size_t size;
   std::uint64_t window_begin, window_end;
   std::uint8_t* memory;
-  std::vector<bool> written;
+  std::vector<std::uint8_t> written;  // a flag per page
   x86emu_t* emu = nullptr;
 };
 
@@ -167,6 +216,15 @@ class InterpreterEngine final : public CpuEngine {
   void finish_instruction();
   Decoded decode(std::uint64_t linear) const;
   std::uint32_t linear_sp() const;
+  bool smallest_dividend(bool operand32) const;
+  struct Operand {
+    std::uint32_t offset = 0, base = 0;
+  };
+  Operand memory_operand(std::uint64_t modrm_at) const;
+  // -1 once run, or the exception it raises.
+  int run_bound();
+  int run_bit_test();
+  void mend_count();
   std::uint8_t byte_at(std::uint64_t linear) const {
     return linear < s_->size ? s_->memory[linear] : 0xFF;
   }
@@ -187,11 +245,25 @@ class InterpreterEngine final : public CpuEngine {
   std::uint32_t rep_rest_ = 0;
   // 386: a shift or rotate count is taken modulo 32, which libx86emu does
   // not do (SHR AX, CL with CL = CCh leaves 0 where a 386 shifts by 12).
-  // The count is masked for the one instruction: CL's top bits, or the
-  // immediate count's byte, come back after it.
-  std::uint8_t cl_top_ = 0;
+  // And a SAR of a byte or word by at least its width leaves the sign in
+  // every bit and in CF, where libx86emu shifts by the count modulo the
+  // width: SAR by the width less one leaves the same bits, and CF is then
+  // set from the sign. The count is changed for the one instruction: CL, or
+  // the immediate count's byte, comes back after it. (Not where CL is also
+  // the destination, as in SHL CL, CL: libx86emu would shift the changed
+  // value.)
+  bool cl_patched_ = false;
+  std::uint8_t cl_before_ = 0;
   std::uint64_t count_patched_at_ = 0;
-  std::uint8_t count_byte_ = 0;
+  std::uint8_t count_byte_ = 0, count_patched_ = 0;
+  bool carry_from_sign_ = false;
+  // 386: SHR of a word by 16 or more leaves 0 with PF set; libx86emu
+  // clears PF.
+  bool set_parity_ = false;
+  // 386: a shift by a masked count of 0 changes no flag; libx86emu clears
+  // OF (SHR AX, CL with CL = 0). FLAGS come back after it.
+  bool keep_flags_ = false;
+  std::uint32_t flags_before_ = 0;
   // 386: FLAGS bits 12-14 (IOPL and NT) as the program last set them, which
   // libx86emu drops: its PUSHF pushes them clear whatever POPF was given,
   // and the 386 check of a program takes it for an 80286.
@@ -387,8 +459,8 @@ unsigned InterpreterEngine::memory_access(std::uint32_t address, std::uint32_t* 
     }
     case X86EMU_MEMIO_W:
       std::memcpy(at, value, bytes);
-      s_->written[address / page_size] = true;
-      s_->written[(address + bytes - 1) / page_size] = true;
+      s_->written[address / page_size] = 1;
+      s_->written[(address + bytes - 1) / page_size] = 1;
       return 0;
     default:
       return 1;
@@ -418,27 +490,39 @@ Decoded InterpreterEngine::decode(std::uint64_t linear) const {
   bool rep = false;
   for (int i = 0; i < 15; ++i, ++at) {
     const std::uint8_t b = byte_at(at);
-    if (b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65 || b == 0xF0)
-      continue;
-    if (b == 0x66) {
-      d.operand32 = !d.operand32;
-      continue;
-    }
-    if (b == 0x67) {
-      d.address32 = !d.address32;
-      continue;
-    }
-    if (b == 0xF2 || b == 0xF3) {
-      rep = true;
-      continue;
-    }
-    break;
+    const Prefix p = prefixes[b];
+    if (p == Prefix::none) break;
+    if (b == 0x26) d.segment = R_ES_INDEX;
+    if (b == 0x2E) d.segment = R_CS_INDEX;
+    if (b == 0x36) d.segment = R_SS_INDEX;
+    if (b == 0x3E) d.segment = R_DS_INDEX;
+    if (b == 0x64) d.segment = R_FS_INDEX;
+    if (b == 0x65) d.segment = R_GS_INDEX;
+    if (p == Prefix::operand_size) d.operand32 = !d.operand32;
+    if (p == Prefix::address_size) d.address32 = !d.address32;
+    if (p == Prefix::repeat) rep = true;
+  }
+  if (at - linear == 15) {
+    d.too_long = true;
+    return d;
   }
   const std::uint8_t op = byte_at(at);
   const std::uint8_t modrm = byte_at(at + 1);
   const int reg = (modrm >> 3) & 7;
   d.opcode = op;
-  if (op == 0xD2 || op == 0xD3) d.count_in_cl = true;
+  d.modrm_at = at + 1;
+  if (op == 0x62) d.bound = true;
+  if (op == 0xD2 || op == 0xD3) {
+    d.count_in_cl = true;
+    d.count_register_is_destination = modrm >> 6 == 3 && (modrm & 7) == 1;
+  }
+  if ((op == 0xC0 || op == 0xC1 || op == 0xD2 || op == 0xD3) && reg == 7 &&
+      !((op & 1) && d.operand32))
+    d.sar_width = (op & 1) ? 16 : 8;
+  if ((op == 0xC1 || op == 0xD3) && reg == 5 && !d.operand32) d.shr_word = true;
+  if (op == 0xF7 && reg == 7) d.wide_idiv = true;
+  if (op == 0xD4 && modrm == 0) d.aam_zero = true;
+  if (op == 0xD4) d.aam = true;
   if (((op == 0xC6 || op == 0xC7 || op == 0x8F) && reg != 0) || (op == 0xFE && reg > 1) ||
       (op == 0xFF && reg == 7) || ((op == 0x8C || op == 0x8E) && reg > 5) ||
       (op == 0x8E && reg == 1)) {
@@ -476,6 +560,15 @@ Decoded InterpreterEngine::decode(std::uint64_t linear) const {
           op2 == 0x23 || op2 == 0x06)
         d.after = After::block_end;
       if (op2 == 0xA5 || op2 == 0xAD) d.count_in_cl = true;
+      if (op2 == 0xBA) {
+        d.bit_test_immediate = true;
+        d.count_mask = d.operand32 ? 31 : 15;
+        d.count_at = at + 2 + modrm_length(byte_at(at + 2), byte_at(at + 3), d.address32);
+      }
+      if ((op2 == 0xA3 || op2 == 0xAB || op2 == 0xB3 || op2 == 0xBB) && byte_at(at + 2) >> 6 != 3) {
+        d.bit_test = op2;
+        d.modrm_at = at + 2;
+      }
       if (op2 == 0xA4 || op2 == 0xAC)
         d.count_at = at + 2 + modrm_length(byte_at(at + 2), byte_at(at + 3), d.address32);
       return d;
@@ -492,6 +585,177 @@ Decoded InterpreterEngine::decode(std::uint64_t linear) const {
   return d;
 }
 
+// The offset and segment base of the memory operand at the ModR/M byte at
+// `at`, and the bytes it takes up to there.
+InterpreterEngine::Operand InterpreterEngine::memory_operand(std::uint64_t at) const {
+  const x86emu_regs_t& x = s_->emu->x86;
+  const std::uint8_t modrm = byte_at(at);
+  const int mod = modrm >> 6, rm = modrm & 7;
+  const auto disp8 = [&](std::uint64_t i) {
+    return static_cast<std::uint32_t>(static_cast<std::int8_t>(byte_at(i)));
+  };
+  const auto disp16 = [&](std::uint64_t i) {
+    return static_cast<std::uint32_t>(static_cast<std::int16_t>(byte_at(i) | byte_at(i + 1) << 8));
+  };
+  const auto disp32 = [&](std::uint64_t i) {
+    return static_cast<std::uint32_t>(byte_at(i) | byte_at(i + 1) << 8 | byte_at(i + 2) << 16 |
+                                      std::uint32_t{byte_at(i + 3)} << 24);
+  };
+  Operand o;
+  bool stack = false;
+  if (!current_.address32) {
+    static constexpr int base16[8] = {0, 0, 1, 1, -1, -1, 1, 0};  // 0 BX, 1 BP
+    const std::uint32_t bases[8] = {std::uint32_t{x.R_BX} + x.R_SI,
+                                    std::uint32_t{x.R_BX} + x.R_DI,
+                                    std::uint32_t{x.R_BP} + x.R_SI,
+                                    std::uint32_t{x.R_BP} + x.R_DI,
+                                    x.R_SI,
+                                    x.R_DI,
+                                    x.R_BP,
+                                    x.R_BX};
+    std::uint32_t offset = bases[rm];
+    stack = base16[rm] == 1;
+    if (mod == 0 && rm == 6) {
+      offset = disp16(at + 1);
+      stack = false;
+    }
+    if (mod == 1) offset += disp8(at + 1);
+    if (mod == 2) offset += disp16(at + 1);
+    o.offset = offset & 0xFFFF;
+  } else {
+    const std::uint32_t regs[8] = {x.R_EAX, x.R_ECX, x.R_EDX, x.R_EBX,
+                                   x.R_ESP, x.R_EBP, x.R_ESI, x.R_EDI};
+    std::uint64_t next = at + 1;
+    std::uint32_t offset = 0;
+    if (rm == 4) {
+      const std::uint8_t sib = byte_at(next++);
+      const int base = sib & 7, index = (sib >> 3) & 7;
+      if (base == 5 && mod == 0) {
+        offset = disp32(next);
+        next += 4;
+      } else {
+        offset = regs[base];
+        stack = base == 4 || base == 5;
+      }
+      if (index != 4) offset += regs[index] << (sib >> 6);
+    } else if (rm == 5 && mod == 0) {
+      offset = disp32(next);
+      next += 4;
+    } else {
+      offset = regs[rm];
+      stack = rm == 5;
+    }
+    if (mod == 1) offset += disp8(next);
+    if (mod == 2) offset += disp32(next);
+    o.offset = offset;
+  }
+  const int segment = current_.segment >= 0 ? current_.segment : stack ? R_SS_INDEX : R_DS_INDEX;
+  o.base = x.seg[segment].base;
+  return o;
+}
+
+int InterpreterEngine::run_bound() {
+  x86emu_regs_t& x = s_->emu->x86;
+  const std::uint64_t at = current_.modrm_at;
+  const std::uint8_t modrm = byte_at(at);
+  if (modrm >> 6 == 3) return 6;  // a register operand
+  const Operand o = memory_operand(at);
+  const unsigned size = current_.operand32 ? 4 : 2;
+  // Real mode's 64 KB limit, as libx86emu checks it elsewhere.
+  if (std::uint64_t{o.offset} + 2 * size - 1 > 0xFFFF) return 13;
+  const auto read = [&](std::uint64_t linear) {
+    std::uint32_t v = 0;
+    for (unsigned i = 0; i < size; ++i) v |= std::uint32_t{byte_at(linear + i)} << (8 * i);
+    return size == 2 ? static_cast<std::int32_t>(static_cast<std::int16_t>(v))
+                     : static_cast<std::int32_t>(v);
+  };
+  const std::int32_t lower = read(std::uint64_t{o.base} + o.offset);
+  const std::int32_t upper = read(std::uint64_t{o.base} + o.offset + size);
+  const std::uint32_t regs[8] = {x.R_EAX, x.R_ECX, x.R_EDX, x.R_EBX,
+                                 x.R_ESP, x.R_EBP, x.R_ESI, x.R_EDI};
+  const std::uint32_t raw = regs[(modrm >> 3) & 7];
+  const std::int32_t value =
+      size == 2 ? static_cast<std::int16_t>(raw) : static_cast<std::int32_t>(raw);
+  if (value < lower || value > upper) return 5;
+  const std::uint64_t length = at - (std::uint64_t{x.R_CS_BASE} + x.R_EIP) +
+                               modrm_length(modrm, byte_at(at + 1), current_.address32);
+  x.R_EIP = static_cast<std::uint16_t>(x.R_EIP + length);
+  return -1;
+}
+
+int InterpreterEngine::run_bit_test() {
+  x86emu_regs_t& x = s_->emu->x86;
+  const std::uint64_t at = current_.modrm_at;
+  const std::uint8_t modrm = byte_at(at);
+  const Operand o = memory_operand(at);
+  const unsigned size = current_.operand32 ? 4 : 2;
+  const std::uint32_t regs[8] = {x.R_EAX, x.R_ECX, x.R_EDX, x.R_EBX,
+                                 x.R_ESP, x.R_EBP, x.R_ESI, x.R_EDI};
+  const std::uint32_t raw = regs[(modrm >> 3) & 7];
+  const std::int32_t bit_offset =
+      size == 2 ? static_cast<std::int16_t>(raw) : static_cast<std::int32_t>(raw);
+  std::uint32_t offset = o.offset + static_cast<std::uint32_t>((bit_offset >> (size == 2 ? 4 : 5)) *
+                                                               static_cast<int>(size));
+  if (!current_.address32) offset &= 0xFFFF;
+  if (std::uint64_t{offset} + size - 1 > 0xFFFF) return 13;
+  const std::uint64_t linear = std::uint64_t{o.base} + offset;
+  if (linear + size > s_->size) return 13;
+  std::uint32_t value = 0;
+  for (unsigned i = 0; i < size; ++i) value |= std::uint32_t{s_->memory[linear + i]} << (8 * i);
+  const std::uint32_t mask = std::uint32_t{1} << (raw & (size * 8 - 1));
+  x.R_EFLG = (x.R_EFLG & ~std::uint32_t{1}) | ((value & mask) ? 1 : 0);
+  std::uint32_t result = value;
+  if (current_.bit_test == 0xAB) result |= mask;   // BTS
+  if (current_.bit_test == 0xB3) result &= ~mask;  // BTR
+  if (current_.bit_test == 0xBB) result ^= mask;   // BTC
+  if (current_.bit_test != 0xA3) {
+    for (unsigned i = 0; i < size; ++i)
+      s_->memory[linear + i] = static_cast<std::uint8_t>(result >> (8 * i));
+    s_->written[linear / page_size] = 1;
+    s_->written[(linear + size - 1) / page_size] = 1;
+  }
+  const std::uint64_t length = at - (std::uint64_t{x.R_CS_BASE} + x.R_EIP) +
+                               modrm_length(modrm, byte_at(at + 1), current_.address32);
+  x.R_EIP = static_cast<std::uint16_t>(x.R_EIP + length);
+  return -1;
+}
+
+void InterpreterEngine::mend_count() {
+  x86emu_regs_t& x = s_->emu->x86;
+  const std::uint8_t raw = current_.count_in_cl ? x.R_CL : s_->memory[current_.count_at];
+  std::uint8_t count = raw & current_.count_mask;
+  if (count == 0 && !current_.bit_test_immediate) {
+    keep_flags_ = true;
+    flags_before_ = x.R_EFLG;
+  }
+  if (current_.shr_word && count >= 16) set_parity_ = true;
+  if (current_.sar_width != 0 && count >= current_.sar_width) {
+    count = static_cast<std::uint8_t>(current_.sar_width - 1);
+    carry_from_sign_ = true;
+  }
+  if (count == raw) return;
+  if (current_.count_in_cl) {
+    if (current_.count_register_is_destination) {
+      carry_from_sign_ = false;
+      return;
+    }
+    cl_patched_ = true;
+    cl_before_ = raw;
+    x.R_CL = count;
+  } else {
+    count_patched_at_ = current_.count_at;
+    count_byte_ = raw;
+    count_patched_ = count;
+    s_->memory[count_patched_at_] = count;
+  }
+}
+
+bool InterpreterEngine::smallest_dividend(bool operand32) const {
+  const x86emu_regs_t& x = s_->emu->x86;
+  if (operand32) return x.R_EDX == 0x80000000u && x.R_EAX == 0;
+  return x.R_DX == 0x8000 && x.R_AX == 0;
+}
+
 std::uint32_t InterpreterEngine::linear_sp() const {
   const x86emu_regs_t& x = s_->emu->x86;
   return x.R_SS_BASE + x.R_SP;
@@ -500,6 +764,10 @@ std::uint32_t InterpreterEngine::linear_sp() const {
 int InterpreterEngine::before_instruction() {
   finish_instruction();
   x86emu_regs_t& x = s_->emu->x86;
+  // finish_instruction may have sent IP back to a REP string instruction
+  // that has repetitions left.
+  x.saved_eip = x.R_EIP;
+  x.saved_cs = x.R_CS;
   if (stop_requested_ || fault_ != CpuEnd::stopped) return 1;
   if (budget_ != 0 && executed_ >= budget_) return 1;
   const std::uint64_t linear = std::uint64_t{x.R_CS_BASE} + x.R_EIP;
@@ -517,9 +785,26 @@ int InterpreterEngine::before_instruction() {
     if (linear >= h.begin && linear <= h.end) h.hook(h.user, linear);
   if (stop_requested_) return 1;
   current_ = decode(linear);
-  if (current_.invalid) {
+  current_.cs = x.R_CS;
+  current_.eip = x.R_EIP;
+  int vector = -1;
+  if (current_.invalid) vector = 6;
+  if (current_.too_long) vector = 13;
+  if (current_.aam_zero || (current_.wide_idiv && smallest_dividend(current_.operand32)))
+    vector = 0;
+  if (current_.bound || current_.bit_test) {
+    vector = current_.bound ? run_bound() : run_bit_test();
+    if (vector < 0) {
+      // Done here: IP is past it, and libx86emu is not to run it.
+      current_ = {};
+      ++executed_;
+      ++block_instructions_;
+      return 1;
+    }
+  }
+  if (vector >= 0) {
     current_ = {};
-    hooks_.interrupt(hooks_.client, 6);
+    hooks_.interrupt(hooks_.client, static_cast<std::uint32_t>(vector));
     block_pending_ = true;
     return 1;
   }
@@ -540,16 +825,8 @@ int InterpreterEngine::before_instruction() {
     }
     rep_count_before_ = count;
   }
-  if (current_.count_in_cl && x.R_CL > 31) {
-    cl_top_ = x.R_CL & 0xE0;
-    x.R_CL &= 0x1F;
-  }
-  if (current_.count_at != 0 && current_.count_at < s_->size &&
-      s_->memory[current_.count_at] > 31) {
-    count_patched_at_ = current_.count_at;
-    count_byte_ = s_->memory[count_patched_at_];
-    s_->memory[count_patched_at_] &= 0x1F;
-  }
+  if (current_.count_in_cl || (current_.count_at != 0 && current_.count_at < s_->size))
+    mend_count();
   if (current_.pops_flags) {
     // 386: POPF and IRET in real mode keep bits 12-14 of the popped FLAGS.
     const std::uint32_t sp =
@@ -569,15 +846,35 @@ void InterpreterEngine::finish_instruction() {
   const Decoded done = current_;
   current_ = {};
   x86emu_regs_t& x = s_->emu->x86;
-  if (cl_top_ != 0) {
-    x.R_CL |= cl_top_;
-    cl_top_ = 0;
+  if (cl_patched_) {
+    x.R_CL = cl_before_;
+    cl_patched_ = false;
   }
   if (count_patched_at_ != 0) {
     // Unless the instruction wrote there itself.
-    if (s_->memory[count_patched_at_] == (count_byte_ & 0x1F))
+    if (s_->memory[count_patched_at_] == count_patched_)
       s_->memory[count_patched_at_] = count_byte_;
     count_patched_at_ = 0;
+  }
+  if (set_parity_) {
+    x.R_EFLG |= 0x4;
+    set_parity_ = false;
+  }
+  if (keep_flags_) {
+    x.R_EFLG = flags_before_;
+    keep_flags_ = false;
+  }
+  if (carry_from_sign_) {
+    x.R_EFLG = (x.R_EFLG & ~std::uint32_t{1}) | ((x.R_EFLG >> 7) & 1);
+    carry_from_sign_ = false;
+  }
+  if (done.aam) {
+    const std::uint8_t al = x.R_AL;
+    std::uint32_t f = x.R_EFLG & ~std::uint32_t{0xC4};
+    if (al == 0) f |= 0x40;
+    if (al & 0x80) f |= 0x80;
+    if (std::popcount(al) % 2 == 0) f |= 0x04;
+    x.R_EFLG = f;
   }
   switch (done.after) {
     case After::nothing:
@@ -601,7 +898,7 @@ void InterpreterEngine::finish_instruction() {
       const std::uint32_t now = done.address32 ? x.R_ECX : x.R_CX;
       const std::uint32_t repetitions = rep_count_before_ - now;
       for (std::uint32_t i = 1; i < repetitions && hooks_.block; ++i)
-        hooks_.block(hooks_.client, std::uint64_t{x.saved_cs} * 16 + x.saved_eip);
+        hooks_.block(hooks_.client, std::uint64_t{done.cs} * 16 + done.eip);
       block_pending_ = true;
       if (rep_rest_ != 0) {
         // The part is done, or REPE or REPNE ended it early.
@@ -610,7 +907,10 @@ void InterpreterEngine::finish_instruction() {
           x.R_ECX = left;
         else
           x.R_CX = static_cast<std::uint16_t>(left);
-        if (now == 0 && x.intr_type == 0) x.R_EIP = x.saved_eip;
+        if (now == 0 && x.intr_type == 0) {
+          x86emu_set_seg_register(s_->emu, x.R_CS_SEL, done.cs);
+          x.R_EIP = done.eip;
+        }
         rep_rest_ = 0;
       }
       return;

@@ -366,7 +366,10 @@ class UnicornEngine final : public CpuEngine {
   void add_instruction_hook(std::uint64_t begin, std::uint64_t end, InstructionHook hook,
                             void* user) override;
   CpuEnd run(std::uint64_t max_instructions) override;
-  void stop() override { uc_emu_stop(state_->uc); }
+  void stop() override {
+    stop_called_ = true;
+    uc_emu_stop(state_->uc);
+  }
   void sync() override;
   std::string error() const override { return error_; }
 
@@ -384,6 +387,7 @@ class UnicornEngine final : public CpuEngine {
   std::unique_ptr<UnicornState> state_;
   std::vector<std::unique_ptr<InstructionHookCall>> instruction_hooks_;
   std::string error_;
+  bool stop_called_ = false;
 };
 
 UnicornEngine::UnicornEngine(std::size_t size, std::uint64_t window_begin, std::uint64_t window_end,
@@ -464,6 +468,7 @@ void UnicornEngine::add_instruction_hook(std::uint64_t begin, std::uint64_t end,
 CpuEnd UnicornEngine::run(std::uint64_t max_instructions) {
   UnicornState& s = *state_;
   uc_err err = UC_ERR_OK;
+  stop_called_ = false;
   do {
     if (s.worn()) renew();
     s.renewing = false;
@@ -472,13 +477,13 @@ CpuEnd UnicornEngine::run(std::uint64_t max_instructions) {
     // A renewal stops between two blocks, where an instruction budget
     // cannot say how much of it is left: a budgeted run ends there.
   } while (err == UC_ERR_OK && s.renewing && max_instructions == 0);
-  // Stopped by a hook of its own (the instruction budget is one), Unicorn
-  // 2.0.1 leaves the linear address of the next instruction in EIP. In real
-  // mode EIP stays below 10000h (past it a 386 faults), so an EIP beyond is
-  // that address.
-  const std::uint32_t eip = reg(CpuRegister::eip), cs_base = reg(CpuRegister::cs) * 16;
-  if (eip > 0xFFFF && eip >= cs_base && eip - cs_base <= 0xFFFF)
-    set_reg(CpuRegister::eip, eip - cs_base);
+  // Stopped at the end of an instruction budget, Unicorn 2.0.1 leaves the
+  // linear address of the next instruction in EIP. (A HLT that ends a
+  // budgeted run early would be taken for that.)
+  if (err == UC_ERR_OK && max_instructions != 0 && !stop_called_) {
+    const std::uint32_t eip = reg(CpuRegister::eip), cs_base = reg(CpuRegister::cs) * 16;
+    if (eip >= cs_base) set_reg(CpuRegister::eip, eip - cs_base);
+  }
   switch (err) {
     case UC_ERR_OK:
       return CpuEnd::stopped;
