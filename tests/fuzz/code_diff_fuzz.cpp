@@ -7,6 +7,7 @@
 //
 // Input: 32 bytes of EAX, EBX, ECX, EDX, ESI, EDI, EBP, ESP, two of FLAGS,
 // then the code, loaded at 1000:0100 over a patterned segment.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -33,8 +34,8 @@ constexpr std::uint32_t segment = 0x1000;
 constexpr std::uint32_t start_ip = 0x100;
 constexpr std::size_t max_code = 512;
 constexpr int max_steps = 64;
-// Past these a REP string instruction is not followed further.
-constexpr std::uint32_t max_repetitions = 4096;
+// More than the interpreter runs of a REP string instruction at once.
+constexpr std::uint32_t max_repetitions = 1100;
 
 // CF PF AF ZF SF TF IF DF OF IOPL NT and bit 1: what a 386 has in real mode.
 // A 386 has no AC (bit 18) or ID (bit 21) flag; Unicorn, a later x86, has.
@@ -62,6 +63,18 @@ void on_interrupt(void* side, std::uint32_t intno) {
 
 void on_block(void*, std::uint64_t) {}
 
+// Unicorn 2.0.1's code generator aborts the host ("tcg.c:3073: tcg fatal
+// error" in temp_load) as soon as it translates a block that holds FFh /3
+// or /5 with a register operand (CALL FAR, JMP FAR: FF D8 is a reproducer,
+// tests/fuzz/corpus/code_diff/far_call_register) or a LOCK prefix before an
+// instruction that takes none (F0 F3 A6, .../lock_string), before it runs
+// any of it. The product's engine runs in a child process, which dies of
+// it and is reported. No code with these bytes runs here.
+bool aborts_unicorn(std::uint8_t first, std::uint8_t second) {
+  const int reg = (second >> 3) & 7;
+  return first == 0xF0 || (first == 0xFF && (second >> 6) == 3 && (reg == 3 || reg == 5));
+}
+
 // The memory both start from: zero, but for the vectors and a pattern over
 // the program's segment, so that loads find something.
 const std::vector<std::uint8_t>& pristine() {
@@ -76,6 +89,8 @@ const std::vector<std::uint8_t>& pristine() {
     }
     for (std::uint32_t i = 0; i < 0x10000; ++i)
       m[segment * 16 + i] = static_cast<std::uint8_t>((i * 0x9E3779B1u) >> 24);
+    for (std::uint32_t i = segment * 16; i + 1 < segment * 16 + 0x10000; ++i)
+      if (aborts_unicorn(m[i], m[i + 1])) m[i] = 0x90;
     return m;
   }();
   return memory;
@@ -109,6 +124,47 @@ Side& side(EngineKind kind) {
 int exception_of(CpuEnd end, const Side& s) {
   if (end == CpuEnd::invalid_instruction) return 6;
   return s.interrupt;
+}
+
+// Where Unicorn 2.0.1 is known to be wrong, and the comparison stops:
+// - it divides on the host for IDIV r/m32, and the smallest dividend by -1
+//   kills the host with SIGFPE (QEMU's helper_idivl_EAX); the product's
+//   engine runs in a child process, which dies of it and is reported;
+// - ENTER with a nesting level above 1 pushes other frame pointers than
+//   the ones a 386 copies from the old frame (reproducer:
+//   tests/fuzz/corpus/code_diff/enter_nested);
+// - RETF and IRET whose words wrap past SP = FFFFh read the later ones past
+//   the stack segment's end, where a 386 reads them at its start
+//   (.../far_return_wrapping);
+// - a shift or rotate of memory that a write hook watches (the adapter
+//   watches the pages that hold translated code, where a COM program keeps
+//   its data too) leaves other flags than without the hook: SHR byte [BX],
+//   CL of 12h by 1 sets CF (.../shift_memory_watched, and SHLD of memory,
+//   .../shld_memory).
+bool unicorn_known_fault(std::span<const std::uint8_t> code, CpuEngine& e) {
+  std::size_t at = 0;
+  bool operand32 = false;
+  while (at < 14 && (code[at] == 0x66 || code[at] == 0x67 || code[at] == 0x26 || code[at] == 0x2E ||
+                     code[at] == 0x36 || code[at] == 0x3E || code[at] == 0x64 || code[at] == 0x65 ||
+                     code[at] == 0xF2 || code[at] == 0xF3))
+    operand32 ^= code[at++] == 0x66;
+  if (code[at] == 0xC8 && (code[at + 3] & 0x1F) > 1) return true;
+  const bool memory_operand = (code[at + 1] >> 6) != 3;
+  if (((code[at] >= 0xD0 && code[at] <= 0xD3) || code[at] == 0xC0 || code[at] == 0xC1) &&
+      memory_operand)
+    return true;
+  if (code[at] == 0x0F &&
+      (code[at + 1] == 0xA4 || code[at + 1] == 0xA5 || code[at + 1] == 0xAC ||
+       code[at + 1] == 0xAD) &&
+      (code[at + 2] >> 6) != 3)
+    return true;
+  const std::uint32_t sp = e.reg(CpuRegister::esp) & 0xFFFF;
+  const std::uint32_t words = code[at] == 0xCF ? 3 : 2;
+  const std::uint32_t bytes = words * (operand32 ? 4 : 2);
+  if ((code[at] == 0xCA || code[at] == 0xCB || code[at] == 0xCF) && sp + bytes > 0x10000)
+    return true;
+  return operand32 && code[at] == 0xF7 && ((code[at + 1] >> 3) & 7) == 7 &&
+         e.reg(CpuRegister::edx) == 0x80000000u && e.reg(CpuRegister::eax) == 0;
 }
 
 std::string hex(std::uint32_t v) {
@@ -148,6 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // No trap flag to begin with: single steps are not compared.
   const std::uint32_t start_flags = (in.word() & 0x0CD5) | 0x2;
   const auto code = in.bytes(max_code);
+  for (std::size_t i = 0; i < code.size(); ++i)
+    if (aborts_unicorn(code[i], i + 1 < code.size() ? code[i + 1] : 0)) return 0;
 
   Side& interpreter = side(EngineKind::interpreter);
   Side& unicorn = side(EngineKind::unicorn);
@@ -165,6 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CpuEngine& b = *unicorn.engine;
 
   std::string trail;
+  bool compare_memory = true;
   for (int step = 0; step < max_steps; ++step) {
     const std::uint32_t eip = a.reg(CpuRegister::eip);
     // Past its segment's end a 386 faults, where Unicorn runs on.
@@ -173,54 +232,82 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (linear + 16 > memory_size) break;
     const std::span<const std::uint8_t> bytes(a.memory() + linear, 16);
     const mirald::test::Undefined undefined =
-        mirald::test::undefined_after(bytes, {a.reg(CpuRegister::ecx)});
-    if (!undefined.compared) break;
+        mirald::test::undefined_after(bytes, {a.reg(CpuRegister::ecx), a.reg(CpuRegister::eax)});
+    if (!undefined.compared || unicorn_known_fault(bytes, a)) break;
     trail = hex(linear).substr(3) + " from " + state(a) + "\n" + trail;
 
-    const std::uint32_t cx_before = a.reg(CpuRegister::ecx);
+    const std::uint32_t cs = a.reg(CpuRegister::cs);
+    std::array<std::uint8_t, 16> before;
+    std::copy(bytes.begin(), bytes.end(), before.begin());
     const CpuEnd end_a = a.run(1);
+    // An instruction that writes over its own bytes: a REP string one on a
+    // 386 goes on with what it decoded, Unicorn runs what it finds there at
+    // its next repetition (and the interpreter after each part of 1024).
+    // Not compared, nor the memory after it.
+    if (!std::equal(before.begin(), before.end(), bytes.begin())) {
+      compare_memory = false;
+      break;
+    }
     CpuEnd end_b = b.run(1);
-    // A REP string instruction is one step of the interpreter and one for
-    // each repetition on Unicorn.
+    // A REP string instruction is one step of the interpreter, a part of
+    // at most 1024 repetitions, and one step for each repetition on Unicorn.
     for (std::uint32_t n = 0;
-         end_b == CpuEnd::stopped && unicorn.interrupt < 0 && b.reg(CpuRegister::eip) == eip &&
-         b.reg(CpuRegister::cs) == a.reg(CpuRegister::cs) && b.reg(CpuRegister::ecx) != cx_before &&
-         n < max_repetitions;
-         ++n)
-      end_b = b.run(1);
-    if (b.reg(CpuRegister::eip) == eip && end_b == CpuEnd::stopped && unicorn.interrupt < 0 &&
-        a.reg(CpuRegister::eip) != eip)
-      break;  // too many repetitions to follow
+         end_b == CpuEnd::stopped && unicorn.interrupt < 0 && b.reg(CpuRegister::cs) == cs &&
+         b.reg(CpuRegister::eip) == eip && n < max_repetitions;
+         ++n) {
+      const std::uint32_t left = b.reg(CpuRegister::ecx) - a.reg(CpuRegister::ecx);
+      if (a.reg(CpuRegister::eip) == eip && left == 0) break;
+      end_b = b.run(a.reg(CpuRegister::eip) == eip ? left : 1);
+    }
 
+    // An instruction that writes over its own bytes, even with the same
+    // values: Unicorn drops its translation and starts it again, and a step
+    // of one instruction ends before it has run. Not compared.
+    if (end_b == CpuEnd::stopped && unicorn.interrupt < 0 && b.reg(CpuRegister::eip) == eip &&
+        a.reg(CpuRegister::eip) != eip) {
+      compare_memory = false;
+      break;
+    }
+    // Unicorn meets the adapters' window when it fetches the instruction
+    // after a jump there, within the same step.
+    if (end_a == CpuEnd::stopped && end_b == CpuEnd::fetch_from_window) {
+      const std::uint64_t next =
+          std::uint64_t{a.reg(CpuRegister::cs)} * 16 + a.reg(CpuRegister::eip);
+      check(next + 16 > mirald::Video::window_begin && next < mirald::Video::window_end,
+            "the code runs into the window on both engines", trail);
+      break;
+    }
     const int ex_a = exception_of(end_a, interpreter), ex_b = exception_of(end_b, unicorn);
     // The 386 checks real mode's 64 KB segment limits (exceptions 12 and 13),
     // which Unicorn does not.
-    if ((ex_a == 12 || ex_a == 13) && ex_b < 0) break;
+    if (ex_a == 12 || ex_a == 13) break;
     check(ex_a == ex_b, "both engines meet the same interrupt or exception",
           "interpreter " + std::to_string(ex_a) + ", Unicorn " + std::to_string(ex_b) + " after " +
               trail);
-    check(end_a == end_b || ex_a == 6, "both engines end the step alike", trail);
+    check(end_a == end_b || ex_a == 6, "both engines end the step alike",
+          std::to_string(static_cast<int>(end_a)) + " against " +
+              std::to_string(static_cast<int>(end_b)) + " after " + trail);
 
     const std::uint32_t flag_mask = compared_flags & ~undefined.flags;
     if (undefined.destination ||
         (undefined.destination_if_zero && (a.reg(CpuRegister::eflags) & mirald::test::flag_zf)))
-      for (CpuRegister r : general) b.set_reg(r, a.reg(r));
+      for (CpuRegister r : general) a.set_reg(r, b.reg(r));
     const std::string apart = registers_apart(a, b, flag_mask);
     check(apart.empty(), "the registers agree after each instruction", apart + "after " + trail);
     if (ex_a >= 0 || end_a != CpuEnd::stopped) break;
-    // What is undefined, Unicorn takes from the interpreter, so that what
+    // What is undefined, the interpreter takes from Unicorn, so that what
     // follows starts alike.
-    if (undefined.flags != 0) b.set_reg(CpuRegister::eflags, a.reg(CpuRegister::eflags));
+    if (undefined.flags != 0) a.set_reg(CpuRegister::eflags, b.reg(CpuRegister::eflags));
   }
 
   const std::uint8_t* ma = a.memory();
   const std::uint8_t* mb = b.memory();
-  if (std::memcmp(ma, mb, memory_size) != 0) {
+  if (compare_memory && std::memcmp(ma, mb, memory_size) != 0) {
     std::size_t at = 0;
     while (ma[at] == mb[at]) ++at;
     check(false, "the memory agrees",
-          "at " + hex(static_cast<std::uint32_t>(at)) + ": " + hex(ma[at]).substr(6) +
-              " against " + hex(mb[at]).substr(6) + " after " + trail);
+          "at " + hex(static_cast<std::uint32_t>(at)) + ": " + hex(ma[at]).substr(6) + " against " +
+              hex(mb[at]).substr(6) + " after " + trail);
   }
   restore(a);
   restore(b);

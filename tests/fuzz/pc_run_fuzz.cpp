@@ -9,6 +9,7 @@
 // It runs on the interpreter, which starts at once, so that the services
 // behind the PC are fuzzed by the million; built with
 // MIRALD_FUZZ_ON_UNICORN (pc_run_unicorn), on the product's engine.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -33,13 +34,13 @@ using mirald::Stop;
 using mirald::test::check;
 using mirald::test::FuzzBytes;
 
-// Small enough that an input runs in milliseconds, large enough for the
-// real program to draw its screen and write a short text.
-constexpr std::uint64_t blocks_per_run = 2000;
-// Straight code runs 512 instructions to a block: an input that spins
-// through memory so would take seconds.
-constexpr std::chrono::milliseconds time_per_run{2};
-constexpr int max_runs = 32;
+// Small enough for a thousand inputs a second on the interpreter: a run
+// ends after its blocks or its time (straight code runs up to 512
+// instructions to a block), and the program goes on in the next one, after
+// the next event.
+constexpr std::uint64_t blocks_per_run = 400;
+constexpr std::chrono::microseconds time_per_run{400};
+constexpr int max_runs = 16;
 
 // The keys that the program acts on, so that mutations reach its commands.
 constexpr std::array<Key, 24> command_keys = {{
@@ -149,8 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // program that jumps there spins (or, at an odd offset, meets an
     // invalid instruction) until its events are used up.
     const auto memory = pc.segment_memory();
-    for (std::size_t i = 0x100 + image.size(); i < memory.size(); ++i)
-      memory[i] = (i & 1) ? 0xFE : 0xEB;
+    static const std::vector<std::uint8_t> spin = [] {
+      std::vector<std::uint8_t> bytes(0x10000);
+      for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = (i & 1) ? 0xFE : 0xEB;
+      return bytes;
+    }();
+    const std::size_t end = 0x100 + image.size();
+    std::copy(spin.begin() + static_cast<std::ptrdiff_t>(end), spin.end(), memory.begin() + end);
     pc.printer().set_selected(flags & 4);
     Stop stop = Stop::slice;
     for (int run = 0; run < max_runs; ++run) {

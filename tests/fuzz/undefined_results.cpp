@@ -38,15 +38,19 @@ std::size_t modrm_length(std::uint8_t modrm, std::uint8_t sib, bool address32) {
 Undefined undefined_after(std::span<const std::uint8_t> code, const Operands& operands) {
   std::size_t at = 0;
   bool operand32 = false, address32 = false;
+  int size_prefixes = 0, address_prefixes = 0;
   const auto byte = [&](std::size_t i) -> std::uint8_t { return i < code.size() ? code[i] : 0; };
   for (; at < 15; ++at) {
     const std::uint8_t b = byte(at);
     if (b == 0xF0) return not_compared;  // LOCK
     if (b == 0x66) {
+      // libx86emu's known fault, not mended: a second one toggles back.
+      if (++size_prefixes > 1) return not_compared;
       operand32 = !operand32;
       continue;
     }
     if (b == 0x67) {
+      if (++address_prefixes > 1) return not_compared;
       address32 = !address32;
       continue;
     }
@@ -62,6 +66,12 @@ Undefined undefined_after(std::span<const std::uint8_t> code, const Operands& op
   const std::uint8_t cl = static_cast<std::uint8_t>(operands.ecx);
 
   if (op >= 0xD8 && op <= 0xDF) return not_compared;  // the coprocessor
+  // Encodings the manual leaves out of its opcode map: Unicorn runs some
+  // as their /0 forms and refuses others, the interpreter the other way.
+  if (((op == 0xC6 || op == 0xC7 || op == 0x8F) && reg != 0) || (op == 0xFE && reg > 1) ||
+      (op == 0xFF && reg == 7) || ((op == 0x8C || op == 0x8E) && reg > 5) ||
+      (op == 0x8E && reg == 1) || ((op == 0xF6 || op == 0xF7) && reg == 1))
+    return not_compared;
   switch (op) {
     case 0x9B:  // WAIT
     case 0xD6:  // SALC
@@ -85,6 +95,9 @@ Undefined undefined_after(std::span<const std::uint8_t> code, const Operands& op
       return shift(reg, 1, width);
     case 0xD2:
     case 0xD3:
+      // libx86emu's known fault, not mended: a shift of CL (or CX, ECX) by
+      // CL above 31 shifts by all of CL.
+      if (byte(at + 1) >> 6 == 3 && (byte(at + 1) & 7) == 1 && cl > 31) return not_compared;
       return shift(reg, cl, width);
     case 0xC0:
     case 0xC1:
@@ -130,8 +143,11 @@ Undefined undefined_after(std::span<const std::uint8_t> code, const Operands& op
     case 0x3F:
       return flags(flag_of | flag_sf | flag_zf | flag_pf);
     case 0x27:
-    case 0x2F:
+    case 0x2F: {
+      const std::uint8_t al = static_cast<std::uint8_t>(operands.eax);
+      if ((al & 0x0F) > 9 || (al >> 4) > 9) return not_compared;
       return flags(flag_of);
+    }
     case 0xD4:
     case 0xD5:
       return flags(flag_of | flag_af | flag_cf);

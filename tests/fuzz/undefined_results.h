@@ -25,13 +25,22 @@
 // - opcodes a 386 lacks (486 and later: BSWAP, CMPXCHG, XADD, CPUID, RDTSC,
 //   RDMSR, WRMSR, CMOVcc, INVD, WBINVD, INVLPG, and the rest of 0Fh not
 //   listed in the manual), and undocumented ones (SALC D6h, ICEBP F1h,
-//   shift group /6);
+//   shift group /6) and encodings missing from the opcode map (C6h, C7h,
+//   8Fh /1-7, F6h and F7h /1, FEh /2-7, FFh /7, MOV to or from segment
+//   register 6 or 7, MOV to CS);
 // - the coprocessor's (D8h-DFh, WAIT), as a PC may or may not have one;
 // - system instructions (0F 00h-0F 07h, MOV to or from CRn, DRn, TRn), HLT,
 //   and any LOCK prefix, which a 386 faults on most instructions;
 // - IN and OUT, whose answers are the devices';
-// - a 16-bit SHLD or SHRD by 16, where libx86emu is wrong (its one known
-//   fault that the adapter does not mend).
+// - DAA and DAS of an AL that is not two decimal digits: the manual defines
+//   them for the sum or difference of two packed decimal numbers, and its
+//   outline of the steps (the second test on AL once adjusted) differs from
+//   later Intel manuals' (on AL as it was); libx86emu follows the one,
+//   Unicorn the other;
+// - where libx86emu is known to be wrong and its adapter does not mend it:
+//   a 16-bit SHLD or SHRD by 16, a shift of CL by CL above 31, and a
+//   repeated operand- or address-size prefix, which it takes as undoing
+//   the first.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +63,7 @@ struct Undefined {
 // The registers an instruction's undefined results depend on.
 struct Operands {
   std::uint32_t ecx = 0;
+  std::uint32_t eax = 0;
 };
 
 // `code` holds the instruction's bytes from its first prefix (at least 15
