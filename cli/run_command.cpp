@@ -47,9 +47,7 @@ void explain(const Pressed& pressed, const RunArgs& run, const std::optional<std
             colours_saved_elsewhere(run.copy, run.shared.pc_options(run.copy).dir, *kept))
       std::cerr << name << ": F3 saved nothing: " << *elsewhere << '\n';
   if (pressed.f4 && !run.shared.printer_selected())
-    std::cerr << name
-              << ": F4 found no printer ready: --printer FILE or --print-command \"CMD ARGS\" "
-                 "gives it one\n";
+    std::cerr << name << ": " << SharedOptions::no_printer_hint << '\n';
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ struct SharedOptions {
 
   // Without a place for its output the printer is not selected.
   bool printer_selected() const;
+  // Said after a run in which F4 found the printer not selected.
+  static constexpr const char* no_printer_hint =
+      "F4 found no printer ready: --printer FILE or --print-command \"CMD ARGS\" gives it one";
   // The copy's own directory is its current directory unless --dir says
   // otherwise, as if the user had changed to it and typed its name.
   PcOptions pc_options(const std::filesystem::path& copy) const;

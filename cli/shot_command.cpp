@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "cli/commands.h"
@@ -20,6 +22,7 @@
 #include "cli/standard_output.h"
 #include "cli/start_pc.h"
 #include "cli/usage_error.h"
+#include "machine/bios_keys.h"
 #include "text/visible_text.h"
 
 namespace mirald::cli {
@@ -76,6 +79,10 @@ int shot_command(std::span<const std::string> args) {
   ShotResult result =
       run_script(*pc, shot.script, shot.budget, [&] { printer.hand_on(pc->printer()); });
   const bool printer_failed = printer.report_failures();
+  constexpr Key f4{0, extended_key("F4").plain};
+  const auto pressed = std::span(shot.script).first(result.tokens_used);
+  if (!shot.shared.printer_selected() && std::ranges::find(pressed, Token{f4}) != pressed.end())
+    std::cerr << name << ": " << SharedOptions::no_printer_hint << '\n';
   report_missing_services(std::cerr, name, pc->missing_services());
   DiskNotes notes = pc->disk_notes();
   if (scratch) notes.backups.clear();  // nothing of the user's was replaced

@@ -227,6 +227,16 @@ TEST_F(ShotCommand, NotACopyIsRefused) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 }
 
+// F4 with no printer selected: after the run, which option gives it one.
+TEST_F(ShotCommand, F4WithoutAPrinterIsExplainedAfterTheRun) {
+  const std::string hint =
+      "mirald shot: F4 found no printer ready: --printer FILE or --print-command \"CMD ARGS\" "
+      "gives it one\n";
+  EXPECT_EQ(shot({copy, "--keys", "F4 Esc"}).err, hint);
+  EXPECT_EQ(shot({copy, "--keys", "F1 Esc"}).err, "");
+  EXPECT_EQ(shot({copy, "--keys", "F4 Esc", "--printer", (dir / "p.prn").string()}).err, "");
+}
+
 TEST_F(ShotCommand, HelpGoesToStdout) {
   Outcome r = shot({"--help"});
   EXPECT_EQ(r.status, 0);
