@@ -98,19 +98,14 @@ int text_command(std::span<const std::string> args) {
     const std::span<const std::uint8_t> stored = maker::stored_text(copy, d);
     const std::string text = request.cp437 ? std::string(stored.begin(), stored.end())
                                            : maker::utf8_text(stored, request.keep_line_ends);
-    if (request.output)
-      maker::write_whole_file(
-          *request.output,
-          std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    else
-      write_standard_output(text);
+    if (!request.output) return print_for(command, text);
+    maker::write_whole_file(
+        *request.output,
+        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   } catch (const CopyFileError& e) {
     std::cerr << command << ": " << e.what() << '\n';
     return 2;
   } catch (const maker::MakeError& e) {
-    std::cerr << command << ": " << e.what() << '\n';
-    return 2;
-  } catch (const OutputError& e) {
     std::cerr << command << ": " << e.what() << '\n';
     return 2;
   }
