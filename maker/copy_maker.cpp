@@ -102,14 +102,13 @@ Copy assemble(std::string_view text, const std::string& program_name, const std:
   return copy;
 }
 
-// What became of the text on its way in goes with the first copy.
-void report(CopyText& converted, Copy& copy) {
-  copy.replaced = std::move(converted.replaced);
-  copy.substituted = std::move(converted.substituted);
-  copy.unseen = std::move(converted.unseen);
-  copy.long_lines = std::move(converted.long_lines);
-  copy.last_line_hidden = converted.last_line_hidden;
-  copy.encoding_doubt = std::move(converted.encoding_doubt);
+// The names and colours are refused before the text is read through, so
+// that their fault is told first.
+CopyText checked_text(std::span<const std::uint8_t> text, const CopyOptions& options,
+                      std::span<const std::uint8_t> program) {
+  checked_names(options.program_name, options.text_name);
+  colours(options, program);
+  return copy_text(text, options, text_room(program));
 }
 
 // Where each copy's text ends: after the last line end that leaves at most
@@ -146,10 +145,8 @@ std::string numbered(const std::string& name, std::size_t n) {
 
 Copy make_copy(std::span<const std::uint8_t> text, const CopyOptions& options,
                std::span<const std::uint8_t> program) {
-  checked_names(options.program_name, options.text_name);
-  colours(options, program);
   const std::size_t room = text_room(program);
-  CopyText converted = copy_text(text, options, room);
+  CopyText converted = checked_text(text, options, program);
   if (converted.overflow)
     throw MakeError("the text is too long: " + std::to_string(converted.bytes.size()) +
                         " bytes once converted, and a copy holds at most " + std::to_string(room) +
@@ -161,16 +158,14 @@ Copy make_copy(std::span<const std::uint8_t> text, const CopyOptions& options,
                         "cuts the text into copies that hold it",
                     converted.overflow);
   Copy copy = assemble(converted.bytes, options.program_name, options.text_name, options, program);
-  report(converted, copy);
+  static_cast<TextNotes&>(copy) = std::move(converted);
   return copy;
 }
 
 std::vector<Copy> make_split_copies(std::span<const std::uint8_t> text, const CopyOptions& options,
                                     std::span<const std::uint8_t> program) {
-  checked_names(options.program_name, options.text_name);
-  colours(options, program);
   const std::size_t room = text_room(program);
-  CopyText converted = copy_text(text, options, room);
+  CopyText converted = checked_text(text, options, program);
   const std::vector<std::size_t> ends = cuts(converted, room);
   std::vector<Copy> copies;
   std::size_t start = 0;
@@ -188,7 +183,7 @@ std::vector<Copy> make_split_copies(std::span<const std::uint8_t> text, const Co
   }
   if (copies.empty())
     copies.push_back(assemble({}, options.program_name, options.text_name, options, program));
-  report(converted, copies.front());
+  static_cast<TextNotes&>(copies.front()) = std::move(converted);
   return copies;
 }
 

@@ -15,7 +15,8 @@
 
 namespace mirald::maker {
 
-struct Copy {
+// What became of the text comes with the first copy of a text.
+struct Copy : TextNotes {
   std::vector<std::uint8_t> bytes;
   std::string program_name, text_name;  // as given, numbered for a part
   std::vector<std::string> warnings;    // about the names
@@ -23,13 +24,6 @@ struct Copy {
   // lines of the user's text that it holds.
   std::size_t text_size = 0;
   std::pair<std::size_t, std::size_t> lines = {0, 0};
-  // What became of the text on its way in (see CopyText).
-  std::vector<Replacement> replaced;
-  std::vector<Replacement> substituted;
-  std::vector<Replacement> unseen;
-  std::vector<LongLine> long_lines;
-  bool last_line_hidden = false;
-  std::string encoding_doubt;
 };
 
 // The most text bytes that fit in the program's 64 KB segment beside the

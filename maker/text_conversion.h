@@ -43,11 +43,8 @@ class UnconvertibleText : public MakeError {
   std::vector<Unconvertible> characters_;
 };
 
-struct CopyText {
-  std::string bytes;
-  std::vector<TextPosition> from;  // where each byte comes from in the user's text
-  // Where the first character lies whose bytes go beyond `room`, if any.
-  std::optional<TextPosition> overflow;
+// What became of a text on its way into a copy, which the user is told.
+struct TextNotes {
   std::vector<Replacement> replaced;     // by transliteration, in order of first occurrence
   std::vector<Replacement> substituted;  // by TextOptions::substitute
   // Control bytes that the screen does not show: taken as they are from code
@@ -59,6 +56,13 @@ struct CopyText {
   // A last line without a line end after 23 or more lines, kept so by
   // keep_line_ends: the program never shows it.
   bool last_line_hidden = false;
+};
+
+struct CopyText : TextNotes {
+  std::string bytes;
+  std::vector<TextPosition> from;  // where each byte comes from in the user's text
+  // Where the first character lies whose bytes go beyond `room`, if any.
+  std::optional<TextPosition> overflow;
 };
 
 // UTF-8 input (read through iconv first when `options.from` names an
