@@ -61,6 +61,9 @@ std::optional<std::uint8_t> text_byte(char32_t c) {
   return cp437::from_unicode(c);
 }
 
+// The two bytes that end the text in the program.
+bool ends_text(std::uint8_t b) { return b == image::text_end_show || b == image::text_end_print; }
+
 Unconvertible::Why why_refused(char32_t c) {
   if (const auto b = pictured_byte(c)) c = *b;
   if (c == image::text_end_show) return Unconvertible::Why::ends_on_screen;
@@ -128,7 +131,7 @@ class Converter {
 
  private:
   void put_raw(std::uint8_t b) {
-    if (b == image::text_end_show || b == image::text_end_print) {
+    if (ends_text(b)) {
       refuse(b);
       return;
     }
@@ -142,8 +145,7 @@ class Converter {
       put_byte(*b);
       return;
     }
-    if (const auto b = pictured_byte(c);
-        b && *b != image::text_end_show && *b != image::text_end_print) {
+    if (const auto b = pictured_byte(c); b && !ends_text(*b)) {
       unseen.count(c, next_at).by = static_cast<char>(*b);
       put_byte(*b);
       return;
