@@ -17,6 +17,10 @@ std::size_t columns_of(char b) { return b == '\t' ? image::tab_columns : 1; }
 // [content_end, end) its line end (CR LF, LF or nothing).
 struct Line {
   std::size_t start, content_end, end;
+
+  std::string_view content(const std::string& bytes) const {
+    return std::string_view(bytes).substr(start, content_end - start);
+  }
 };
 
 std::vector<Line> lines_of(const std::string& bytes) {
@@ -59,13 +63,10 @@ class LineBreaker {
                     ? in.bytes.substr(line.content_end, line.end - line.content_end)
                     : "\r\n";
     std::size_t pos = line.start;
-    while (pos < line.content_end && blank(in.bytes[pos]))
-      indent_width_ += columns_of(in.bytes[pos++]);
-    indent_ = {line.start, pos};
+    while (pos < line.content_end && blank(in.bytes[pos])) width_ += columns_of(in.bytes[pos++]);
     // An indent that leaves less than half the row is not repeated.
-    continued_indent_ = indent_width_ > width_limit / 2 ? std::pair(pos, pos) : indent_;
-    copy_range(in_, indent_.first, indent_.second, out_);
-    width_ = indent_width_;
+    continued_indent_ = width_ > width_limit / 2 ? std::pair(pos, pos) : std::pair(line.start, pos);
+    copy_range(in_, line.start, pos, out_);
     words(pos, line.content_end);
     copy_range(in_, line.content_end, line.end, out_);
   }
@@ -117,8 +118,7 @@ class LineBreaker {
   const PlacedText& in_;
   PlacedText& out_;
   std::string line_end_;
-  std::pair<std::size_t, std::size_t> indent_, continued_indent_;
-  std::size_t indent_width_ = 0;
+  std::pair<std::size_t, std::size_t> continued_indent_;
   std::size_t width_ = 0;
   bool has_word_ = false;
 };
@@ -128,8 +128,7 @@ class LineBreaker {
 std::vector<LongLine> long_lines(const PlacedText& text) {
   std::vector<LongLine> found;
   for (const Line& line : lines_of(text.bytes)) {
-    const auto content =
-        std::string_view(text.bytes).substr(line.start, line.content_end - line.start);
+    const std::string_view content = line.content(text.bytes);
     const std::size_t width = shown_width(content);
     if (width > width_limit)
       found.push_back({text.from[line.start].line, width,
@@ -157,9 +156,7 @@ PlacedText expand_tabs(const PlacedText& text, std::size_t stops) {
 PlacedText wrap_lines(const PlacedText& text) {
   PlacedText out;
   for (const Line& line : lines_of(text.bytes)) {
-    const std::size_t width =
-        shown_width(std::string_view(text.bytes).substr(line.start, line.content_end - line.start));
-    if (width <= width_limit)
+    if (shown_width(line.content(text.bytes)) <= width_limit)
       copy_range(text, line.start, line.end, out);
     else
       LineBreaker(text, line, out);
