@@ -201,10 +201,15 @@ int make_command(std::span<const std::string> args) {
                                            : std::string(command) + ": " + std::string(kind) + line)
                 << '\n';
   };
-  try {
-    if (!from_stdin && maker::same_file(request.text, request.output))
-      throw maker::MakeError("the output " + visible_text(request.output) +
+  // A copy written over the text would lose it: the output named is refused
+  // before the text is read, and each copy's output before it is written.
+  const auto refuse_the_text = [&](const std::filesystem::path& output) {
+    if (!from_stdin && maker::same_file(request.text, output))
+      throw maker::MakeError("the output " + visible_text(output.string()) +
                              " is the text itself, which the copy would replace");
+  };
+  try {
+    refuse_the_text(request.output);
     const std::size_t room = maker::text_room();
     const std::size_t limit =
         maker::text_input_limit() * (request.split ? maker::max_split_copies : 1);
@@ -224,10 +229,7 @@ int make_command(std::span<const std::string> args) {
     const auto output_of = [&](const maker::Copy& copy) {
       return out.parent_path() / copy.program_name;
     };
-    for (const maker::Copy& copy : copies)
-      if (!from_stdin && maker::same_file(request.text, output_of(copy)))
-        throw maker::MakeError("the output " + visible_text(output_of(copy).string()) +
-                               " is the text itself, which the copy would replace");
+    for (const maker::Copy& copy : copies) refuse_the_text(output_of(copy));
     const maker::Copy& first = copies.front();
     for (const maker::Copy& copy : copies) say(copy.warnings, "warning: ");
     if (!first.encoding_doubt.empty())
