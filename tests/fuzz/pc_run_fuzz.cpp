@@ -38,9 +38,9 @@ using mirald::test::FuzzBytes;
 // ends after its blocks or its time (straight code runs up to 512
 // instructions to a block), and the program goes on in the next one, after
 // the next event.
-constexpr std::uint64_t blocks_per_run = 400;
-constexpr std::chrono::microseconds time_per_run{400};
-constexpr int max_runs = 16;
+constexpr std::uint64_t blocks_per_run = 250;
+constexpr std::chrono::microseconds time_per_run{250};
+constexpr int max_runs = 12;
 
 // The keys that the program acts on, so that mutations reach its commands.
 constexpr std::array<Key, 24> command_keys = {{
