@@ -97,6 +97,11 @@ struct Decoded {
   bool count_register_is_destination = false;  // and CL, CX or ECX shifted
   std::uint8_t sar_width = 0;                  // of a SAR of a byte or word
   bool shr_word = false;
+  // 386: SAR by 1 clears OF; libx86emu sets it as for SHL.
+  bool sar = false;
+  // 386: CALL SP jumps to SP as it was before the CALL pushed; libx86emu to
+  // SP after the push.
+  bool call_sp = false;
   std::uint64_t count_at = 0;  // where the immediate count of one lies, or 0
   // What of the count the 386 takes: five bits of a shift's; of BT, BTS,
   // BTR and BTC by an immediate, what the operand's width holds (libx86emu
@@ -260,6 +265,8 @@ class InterpreterEngine final : public CpuEngine {
   // 386: SHR of a word by 16 or more leaves 0 with PF set; libx86emu
   // clears PF.
   bool set_parity_ = false;
+  bool clear_overflow_ = false;
+  std::uint16_t call_target_ = 0;
   // 386: a shift by a masked count of 0 changes no flag; libx86emu clears
   // OF (SHR AX, CL with CL = 0). FLAGS come back after it.
   bool keep_flags_ = false;
@@ -520,6 +527,8 @@ Decoded InterpreterEngine::decode(std::uint64_t linear) const {
       !((op & 1) && d.operand32))
     d.sar_width = (op & 1) ? 16 : 8;
   if ((op == 0xC1 || op == 0xD3) && reg == 5 && !d.operand32) d.shr_word = true;
+  if (op >= 0xC0 && op <= 0xD3 && (op <= 0xC1 || op >= 0xD0) && reg == 7) d.sar = true;
+  if (op == 0xFF && modrm == 0xD4 && !d.operand32) d.call_sp = true;
   if (op == 0xF7 && reg == 7) d.wide_idiv = true;
   if (op == 0xD4 && modrm == 0) d.aam_zero = true;
   if (op == 0xD4) d.aam = true;
@@ -729,6 +738,7 @@ void InterpreterEngine::mend_count() {
     flags_before_ = x.R_EFLG;
   }
   if (current_.shr_word && count >= 16) set_parity_ = true;
+  if (current_.sar && count == 1) clear_overflow_ = true;
   if (current_.sar_width != 0 && count >= current_.sar_width) {
     count = static_cast<std::uint8_t>(current_.sar_width - 1);
     carry_from_sign_ = true;
@@ -827,6 +837,8 @@ int InterpreterEngine::before_instruction() {
   }
   if (current_.count_in_cl || (current_.count_at != 0 && current_.count_at < s_->size))
     mend_count();
+  if (current_.sar && (current_.opcode == 0xD0 || current_.opcode == 0xD1)) clear_overflow_ = true;
+  if (current_.call_sp) call_target_ = x.R_SP;
   if (current_.pops_flags) {
     // 386: POPF and IRET in real mode keep bits 12-14 of the popped FLAGS.
     const std::uint32_t sp =
@@ -856,6 +868,11 @@ void InterpreterEngine::finish_instruction() {
       s_->memory[count_patched_at_] = count_byte_;
     count_patched_at_ = 0;
   }
+  if (clear_overflow_) {
+    x.R_EFLG &= ~std::uint32_t{0x800};
+    clear_overflow_ = false;
+  }
+  if (done.call_sp) x.R_IP = call_target_;
   if (set_parity_) {
     x.R_EFLG |= 0x4;
     set_parity_ = false;

@@ -204,8 +204,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // No trap flag to begin with: single steps are not compared.
   const std::uint32_t start_flags = (in.word() & 0x0CD5) | 0x2;
   const auto code = in.bytes(max_code);
+  const std::uint8_t after_code = pristine()[segment * 16 + start_ip + code.size()];
   for (std::size_t i = 0; i < code.size(); ++i)
-    if (aborts_unicorn(code[i], i + 1 < code.size() ? code[i + 1] : 0)) return 0;
+    if (aborts_unicorn(code[i], i + 1 < code.size() ? code[i + 1] : after_code)) return 0;
 
   Side& interpreter = side(EngineKind::interpreter);
   Side& unicorn = side(EngineKind::unicorn);
@@ -231,8 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t linear = std::uint64_t{a.reg(CpuRegister::cs)} * 16 + eip;
     if (linear + 16 > memory_size) break;
     const std::span<const std::uint8_t> bytes(a.memory() + linear, 16);
-    const mirald::test::Undefined undefined =
-        mirald::test::undefined_after(bytes, {a.reg(CpuRegister::ecx), a.reg(CpuRegister::eax)});
+    const mirald::test::Undefined undefined = mirald::test::undefined_after(
+        bytes, {a.reg(CpuRegister::ecx), a.reg(CpuRegister::eax), a.reg(CpuRegister::eflags)});
     if (!undefined.compared || unicorn_known_fault(bytes, a)) break;
     trail = hex(linear).substr(3) + " from " + state(a) + "\n" + trail;
 
@@ -268,6 +269,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       compare_memory = false;
       break;
     }
+    // Past an offset of FFFFh a 386 faults; libx86emu does not check a
+    // doubleword's offset, Unicorn checks none and faults only past the end
+    // of the PC's memory.
+    if (end_a == CpuEnd::stopped && end_b == CpuEnd::outside_memory) {
+      compare_memory = false;
+      break;
+    }
     // Unicorn meets the adapters' window when it fetches the instruction
     // after a jump there, within the same step.
     if (end_a == CpuEnd::stopped && end_b == CpuEnd::fetch_from_window) {
@@ -280,7 +288,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int ex_a = exception_of(end_a, interpreter), ex_b = exception_of(end_b, unicorn);
     // The 386 checks real mode's 64 KB segment limits (exceptions 12 and 13),
     // which Unicorn does not.
-    if (ex_a == 12 || ex_a == 13) break;
+    if (ex_a == 12 || ex_a == 13) {
+      // libx86emu has already written what the instruction writes.
+      compare_memory = false;
+      break;
+    }
     check(ex_a == ex_b, "both engines meet the same interrupt or exception",
           "interpreter " + std::to_string(ex_a) + ", Unicorn " + std::to_string(ex_b) + " after " +
               trail);

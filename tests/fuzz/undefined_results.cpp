@@ -39,6 +39,7 @@ Undefined undefined_after(std::span<const std::uint8_t> code, const Operands& op
   std::size_t at = 0;
   bool operand32 = false, address32 = false;
   int size_prefixes = 0, address_prefixes = 0;
+  bool repe = false, repne = false;
   const auto byte = [&](std::size_t i) -> std::uint8_t { return i < code.size() ? code[i] : 0; };
   for (; at < 15; ++at) {
     const std::uint8_t b = byte(at);
@@ -54,18 +55,34 @@ Undefined undefined_after(std::span<const std::uint8_t> code, const Operands& op
       address32 = !address32;
       continue;
     }
+    if (b == 0xF2) repne = true;
+    if (b == 0xF3) repe = true;
     if (b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65 || b == 0xF2 ||
         b == 0xF3)
       continue;
     break;
   }
-  if (at == 15) return not_compared;  // too long: a fault the engines need not share
+  // A long run of prefixes may make the instruction longer than the 15
+  // bytes past which a 386 faults, which libx86emu does not check; REPE and
+  // REPNE together the manual leaves undefined.
+  if (at > 7 || (repe && repne)) return not_compared;
   const std::uint8_t op = byte(at);
   const int reg = (byte(at + 1) >> 3) & 7;
   const unsigned width = (op & 1) ? (operand32 ? 32 : 16) : 8;
   const std::uint8_t cl = static_cast<std::uint8_t>(operands.ecx);
 
   if (op >= 0xD8 && op <= 0xDF) return not_compared;  // the coprocessor
+  // A near jump, call or return with a 32-bit operand may leave IP past
+  // FFFFh, where a 386 faults and neither engine does.
+  if (operand32 &&
+      ((op >= 0x70 && op <= 0x7F) || (op >= 0xE0 && op <= 0xE3) || op == 0xE8 || op == 0xE9 ||
+       op == 0xEB || op == 0xC2 || op == 0xC3 || op == 0xCA || op == 0xCB || op == 0xCF ||
+       op == 0xEA || op == 0x9A || (op == 0xFF && reg >= 2 && reg <= 5) ||
+       (op == 0x0F && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x8F)))
+    return not_compared;
+  // libx86emu's known fault, not mended: LOOP, LOOPE, LOOPNE and JCXZ with
+  // a 32-bit address size count in CX, where a 386 counts in ECX.
+  if (address32 && op >= 0xE0 && op <= 0xE3) return not_compared;
   // Encodings the manual leaves out of its opcode map: Unicorn runs some
   // as their /0 forms and refuses others, the interpreter the other way.
   if (((op == 0xC6 || op == 0xC7 || op == 0x8F) && reg != 0) || (op == 0xFE && reg > 1) ||
@@ -145,7 +162,7 @@ Undefined undefined_after(std::span<const std::uint8_t> code, const Operands& op
     case 0x27:
     case 0x2F: {
       const std::uint8_t al = static_cast<std::uint8_t>(operands.eax);
-      if ((al & 0x0F) > 9 || (al >> 4) > 9) return not_compared;
+      if ((al & 0x0F) > 9 || (al >> 4) > 9 || (operands.eflags & flag_af)) return not_compared;
       return flags(flag_of);
     }
     case 0xD4:

@@ -32,15 +32,21 @@
 // - system instructions (0F 00h-0F 07h, MOV to or from CRn, DRn, TRn), HLT,
 //   and any LOCK prefix, which a 386 faults on most instructions;
 // - IN and OUT, whose answers are the devices';
-// - DAA and DAS of an AL that is not two decimal digits: the manual defines
-//   them for the sum or difference of two packed decimal numbers, and its
-//   outline of the steps (the second test on AL once adjusted) differs from
-//   later Intel manuals' (on AL as it was); libx86emu follows the one,
-//   Unicorn the other;
+// - DAA and DAS of an AL that is not two decimal digits, or with AF set:
+//   the manual defines them for the sum or difference of two packed
+//   decimal numbers, and its outline of the steps (the second test on AL
+//   once adjusted) differs from later Intel manuals' (on AL as it was);
+//   libx86emu follows the manual, Unicorn the later ones (DAS of 00h with
+//   AF set: 9Ah against FAh);
+// - more than 7 prefixes (the 15-byte limit, which libx86emu does not
+//   check), and REPE with REPNE;
+// - near and far jumps, calls and returns with a 32-bit operand size,
+//   which may leave IP past FFFFh;
 // - where libx86emu is known to be wrong and its adapter does not mend it:
-//   a 16-bit SHLD or SHRD by 16, a shift of CL by CL above 31, and a
-//   repeated operand- or address-size prefix, which it takes as undoing
-//   the first.
+//   a 16-bit SHLD or SHRD by 16, a shift of CL by CL above 31, a repeated
+//   operand- or address-size prefix, which it takes as undoing the first,
+//   and LOOP, LOOPE, LOOPNE, JCXZ with a 32-bit address size, which count
+//   in CX.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +70,7 @@ struct Undefined {
 struct Operands {
   std::uint32_t ecx = 0;
   std::uint32_t eax = 0;
+  std::uint32_t eflags = 0;
 };
 
 // `code` holds the instruction's bytes from its first prefix (at least 15
