@@ -1,6 +1,7 @@
 #include "tests/program/copy_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -34,13 +35,32 @@ void write_copy(const std::filesystem::path& file, const std::vector<std::uint8_
   out.write(reinterpret_cast<const char*>(copy.data()), std::streamsize(copy.size()));
 }
 
-void mirror_directory(const std::filesystem::path& from, const std::filesystem::path& to) {
+// The twin's directory made what the test made of the copy's. A file the
+// test renamed is renamed in the twin's directory too rather than copied
+// anew, so that the twin's file being run stays the same file, as the
+// copy's does: a fresh copy may or may not get the inode number that the
+// removed one had. `names` maps each file of `from`, by inode, to its name
+// in `to`.
+void mirror_directory(const std::filesystem::path& from, const std::filesystem::path& to,
+                      std::map<std::uintmax_t, std::string>& names) {
   namespace fs = std::filesystem;
+  auto inode = [](const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? std::uintmax_t(st.st_ino) : 0;
+  };
+  for (const auto& entry : fs::directory_iterator(from)) {
+    const auto known = names.find(inode(entry.path()));
+    const std::string name = entry.path().filename();
+    if (known != names.end() && known->second != name && fs::exists(to / known->second))
+      fs::rename(to / known->second, to / name);
+  }
   for (const auto& entry : fs::directory_iterator(to))
     if (!fs::exists(from / entry.path().filename())) fs::remove(entry.path());
-  for (const auto& entry : fs::directory_iterator(from))
-    fs::copy_file(entry.path(), to / entry.path().filename(),
-                  fs::copy_options::overwrite_existing);
+  names.clear();
+  for (const auto& entry : fs::directory_iterator(from)) {
+    fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::overwrite_existing);
+    names[inode(entry.path())] = entry.path().filename();
+  }
 }
 
 }  // namespace
@@ -78,7 +98,7 @@ CopyRun::CopyRun(std::string_view text, std::string_view script, Setup setup) {
 
 void CopyRun::more(std::string_view script) {
   // What the test wrote into the directory since, the twin's gets too.
-  if (twin_) mirror_directory(dir_.path(), twin_dir_->path());
+  if (twin_) mirror_directory(dir_.path(), twin_dir_->path(), twin_names_);
   auto tokens = cli::parse_script(script);
   result_ = cli::run_script(*pc_, tokens);
   if (result_.outcome == cli::ShotResult::Outcome::over_budget ||

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +78,7 @@ class CopyRun {
   cli::ShotResult result_;
   std::unique_ptr<TempDir> twin_dir_;
   std::unique_ptr<Pc> twin_;
+  std::map<std::uintmax_t, std::string> twin_names_;
   std::string script_so_far_;
   std::uint16_t text_start_ = 0;
 };
