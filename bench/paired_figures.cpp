@@ -106,6 +106,35 @@ Figure terminal_keys(const BenchDir& dir, int pairs) {
   return f;
 }
 
+// Start to the first full screen in tmux: a window of the runner against
+// one of `cat` of the same screen, each to the output that holds the
+// bottom bar.
+Figure tmux_first_screen(const BenchDir& dir, const std::string& screen_name, int pairs) {
+  // The first window holds the session open while the others come and go.
+  TmuxControl tmux({FLOOR_PAINTER}, dir.path());
+  tmux.wait_for(0, floor_last_row);
+  const auto subject = [&] {
+    int pane = 0;
+    const double time = tmux.window_to({mirald_binary(), "run", dir.path(dos_copy_name).string()},
+                                       bottom_bar, &pane);
+    tmux.send_key(pane, "q");
+    return time;
+  };
+  // tmux passes on nothing of a pane that has ended, so cat goes on to read
+  // the terminal after the screen, until the end of input.
+  const auto anchor = [&] {
+    int pane = 0;
+    const double time =
+        tmux.window_to({"/bin/cat", dir.path(screen_name).string(), "-"}, bottom_bar, &pane);
+    tmux.send_key(pane, "C-d");
+    return time;
+  };
+  interleave(1, subject, anchor);
+  return ratio_figure("start to the first full screen, through tmux", "runner",
+                      "cat of the same screen", interleave(pairs, subject, anchor),
+                      first_screen_target);
+}
+
 // Start to the last byte of the runner's first full screen.
 double runner_first_screen(const BenchDir& dir, std::string* screen = nullptr) {
   ChildProcess runner = ChildProcess::in_terminal(runner_spawn(dir));
@@ -129,7 +158,8 @@ std::vector<Figure> first_screen(const BenchDir& dir, int pairs) {
   };
   const auto subject = [&] { return runner_first_screen(dir); };
   std::vector<Figure> figures;
-  figures.push_back(ratio_figure("start to the first full screen", "runner",
+  if (tmux_installed()) figures.push_back(tmux_first_screen(dir, screen_name, pairs));
+  figures.push_back(ratio_figure("start to the first full screen, in a pseudo-terminal", "runner",
                                  "cat of the same screen", interleave(pairs, subject, anchor),
                                  first_screen_target));
   return figures;

@@ -76,6 +76,35 @@ void TmuxControl::wait_for(int pane, std::string_view pattern) {
                            std::string(pattern) + "' in tmux");
 }
 
+double TmuxControl::window_to(const std::vector<std::string>& argv, std::string_view pattern,
+                              int* pane) {
+  const Clock::time_point sent = Clock::now();
+  *pane = add_window(argv);
+  const Clock::time_point deadline = sent + start_limit;
+  // A notice may end in a later burst than it begins: only whole lines
+  // are read, the rest is kept for the next.
+  std::string seen, rest;
+  while (Clock::now() < deadline) {
+    const auto burst = control_.read_burst(milliseconds{5}, start_limit);
+    if (!burst) continue;
+    rest += burst->bytes;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = rest.find('\n', begin)) != std::string::npos; begin = end + 1) {
+      const std::string_view line(rest.data() + begin, end - begin);
+      if (line.starts_with(pane_output(*pane))) seen += line.substr(pane_output(*pane).size());
+    }
+    rest.erase(0, begin);
+    if (seen.find(pattern) != std::string::npos)
+      return std::chrono::duration<double>(burst->last - sent).count();
+  }
+  throw std::runtime_error("pane " + std::to_string(*pane) + " did not show '" +
+                           std::string(pattern) + "' in time");
+}
+
+void TmuxControl::send_key(int pane, const std::string& key) {
+  command("send-keys -t %" + std::to_string(pane) + " " + key);
+}
+
 double TmuxControl::key_to_output(int pane, const std::string& key, milliseconds quiet) {
   const Clock::time_point sent = Clock::now();
   command("send-keys -t %" + std::to_string(pane) + " " + key);

@@ -25,6 +25,12 @@ class TmuxControl {
   int add_window(const std::vector<std::string>& argv);
   // Waits until the pane's output has held `pattern`.
   void wait_for(int pane, std::string_view pattern);
+  // Opens a window running `argv`; seconds from the command sent to the
+  // output that completes `pattern` in its pane, whose number goes to
+  // `*pane`. Throws std::runtime_error when it does not come in time.
+  double window_to(const std::vector<std::string>& argv, std::string_view pattern, int* pane);
+  // Sends the tmux key `key` to the pane and reads nothing back.
+  void send_key(int pane, const std::string& key);
   // Sends the tmux key `key` to the pane; seconds from the command sent to
   // the last byte of the pane's output before a pause of `quiet`. Throws
   // std::runtime_error when the pane shows nothing.
