@@ -14,6 +14,7 @@
 // Hooks that Unicorn is given cannot be removed without dropping every
 // translation that calls them, so the engine's own hooks stay for good
 // and pass interrupts and blocks on to the PC that runs now.
+#include <sys/mman.h>
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
@@ -73,16 +74,18 @@ class ByteBits {
   std::vector<std::uint64_t> words_;
 };
 
-struct MemoryFree {
-  void operator()(std::uint8_t* p) const { std::free(p); }
+struct MemoryUnmap {
+  std::size_t size;
+  void operator()(std::uint8_t* p) const { ::munmap(p, size); }
 };
 
+// Whole pages, as Unicorn maps them, that read as zero and are made
+// resident only when written: the program and the screen touch a few dozen
+// of the PC's 270.
 std::uint8_t* allocate_memory(std::size_t size) {
-  // Unicorn maps host memory in whole pages.
-  auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(page_size, size));
-  if (!p) throw std::bad_alloc();
-  std::memset(p, 0, size);
-  return p;
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<std::uint8_t*>(p);
 }
 
 }  // namespace
@@ -92,7 +95,7 @@ struct UnicornState {
       : size(bytes),
         device_begin(begin),
         device_end(end),
-        memory(allocate_memory(bytes)),
+        memory(allocate_memory(bytes), MemoryUnmap{bytes}),
         shadow(bytes / page_size + 1),
         code_bytes(bytes),
         block_starts(bytes),
@@ -129,7 +132,7 @@ struct UnicornState {
 
   std::size_t size;
   std::uint64_t device_begin, device_end;
-  std::unique_ptr<std::uint8_t, MemoryFree> memory;
+  std::unique_ptr<std::uint8_t, MemoryUnmap> memory;
   uc_engine* uc = nullptr;
   uc_context* fresh = nullptr;  // the CPU's state when the engine was opened
   // The memory as the translations of the watched pages saw it; bytes
@@ -400,7 +403,8 @@ UnicornEngine::UnicornEngine(std::size_t size, std::uint64_t window_begin, std::
       state_ = std::move(slot.spare);
   }
   if (state_) {
-    std::memset(state_->memory.get(), 0, size);
+    // Zero again, and no longer resident.
+    ::madvise(state_->memory.get(), size, MADV_DONTNEED);
     if (uc_context_restore(state_->uc, state_->fresh) != UC_ERR_OK)
       throw std::runtime_error("cannot start the CPU engine");
   } else {
