@@ -6,12 +6,15 @@
 #include "cli/run_args.h"
 #include "cli/shot_args.h"
 #include "cli/usage_error.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 
 using namespace mirald::cli;
 
 namespace {
+
+using test::PrintTo;
 
 TEST(ShotArgs, Defaults) {
   ShotArgs shot = parse_shot_args(std::vector<std::string>{"COPY.COM"});
@@ -67,6 +70,8 @@ struct ErrorCase {
   const char* message;
 };
 
+std::string label(const ErrorCase& c) { return name_of_text(joined(c.args)); }
+
 class ShotArgsError : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ShotArgsError, IsAUsageError) {
@@ -95,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "--budget needs a positive whole number, not '1e6'"},
         ErrorCase{{"A.COM", "--budget", "99999999999999999999999"},
                   "--budget needs a positive whole number, not '99999999999999999999999'"},
-        ErrorCase{{"A.COM", "--drive", "?"}, "--drive needs one letter from A to Z, not '?'"}));
+        ErrorCase{{"A.COM", "--drive", "?"}, "--drive needs one letter from A to Z, not '?'"}),
+    label_name);
 
 TEST(RunArgs, DefaultsAndOptions) {
   RunArgs plain = parse_run_args(std::vector<std::string>{"COPY.COM"});
@@ -118,6 +124,8 @@ struct ColoursCase {
   std::optional<terminal::ColourDepth> depth;
 };
 
+std::string label(const ColoursCase& c) { return name_of_text(c.value); }
+
 class RunColours : public ::testing::TestWithParam<ColoursCase> {};
 
 TEST_P(RunColours, NameTheDepth) {
@@ -134,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Values, RunColours,
                                            ColoursCase{"16", terminal::ColourDepth::sixteen},
                                            ColoursCase{"256", terminal::ColourDepth::many},
                                            ColoursCase{"truecolor",
-                                                       terminal::ColourDepth::truecolor}));
+                                                       terminal::ColourDepth::truecolor}),
+                         label_name);
 
 class RunArgsError : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -156,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{{"A.COM", "--colours", "mono"},
                                 "unknown colour depth 'mono' (auto, none, 16, 256 or truecolor)"},
                       ErrorCase{{"A.COM", "--mouse-motion=yes"},
-                                "option '--mouse-motion' takes no value"}));
+                                "option '--mouse-motion' takes no value"}),
+    label_name);
 
 }  // namespace
 }  // namespace mirald::test

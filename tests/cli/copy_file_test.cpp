@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/cli/made_copy.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
@@ -12,6 +13,8 @@ namespace mirald::test {
 using namespace mirald::cli;
 
 namespace {
+
+using test::PrintTo;
 
 std::string made_copy() { return test::made_copy("Bonjour\r\n"); }
 
@@ -65,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     return d.write("T.COM", made_copy().substr(0, 0x300));
                                   },
                                   "@: not a copy: too short"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 }  // namespace
 }  // namespace mirald::test

@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 ProcessResult run_mirald(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {MIRALD_PATH};
@@ -154,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      "",
                      "mirald run: unknown option '--keys'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 // Each command's --help lists its options, each on one line of the terminal.
 TEST(CommandHelp, ListsEveryOptionOnALineOfItsOwn) {

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "cli/usage_error.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 
 using namespace mirald::cli;
 
 namespace {
+
+using test::PrintTo;
 
 // A table of one option of each kind that records what it was given.
 struct Recorder {
@@ -48,6 +51,8 @@ struct ScanCase {
   bool help = false;
 };
 
+std::string label(const ScanCase& c) { return name_of_text(joined(c.args)); }
+
 class Scan : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(Scan, TakesOptionsAndOperandsInAnyOrder) {
@@ -78,12 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{{"-h"}, {}, {}, true},
         // An attached value comes only after '='.
         ScanCase{{"--tabs", "4"}, {"tabs="}, {"4"}},
-        ScanCase{{"--tabs=4", "A"}, {"tabs=4"}, {"A"}}));
+        ScanCase{{"--tabs=4", "A"}, {"tabs=4"}, {"A"}}),
+    label_name);
 
 struct FaultCase {
   std::vector<std::string> args;
   const char* message;
 };
+
+std::string label(const FaultCase& c) { return name_of_text(joined(c.args)); }
 
 class ScanFault : public ::testing::TestWithParam<FaultCase> {};
 
@@ -112,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "option '--tabs' given more than once; it takes one value"},
                       FaultCase{{"A", "--output"}, "option '--output' needs a value"},
                       FaultCase{{"-o"}, "option '-o' needs a value"},
-                      FaultCase{{"--quiet=yes"}, "option '--quiet' takes no value"}));
+                      FaultCase{{"--quiet=yes"}, "option '--quiet' takes no value"}),
+    label_name);
 
 TEST(NamesAnOption, KnowsTheTableAndTheScannersOwn) {
   Recorder r;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
@@ -12,6 +13,8 @@ namespace mirald::test {
 using namespace mirald::cli;
 
 namespace {
+
+using test::PrintTo;
 
 // Sends bytes to LPT1 as the program does.
 void print(Printer& printer, std::string_view bytes) {
@@ -125,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, PrinterCommandFailure,
                                                        "failed with the printer job"},
                                            FailureCase{"killed", "kill -9 $$", 10,
                                                        "killed by signal 9"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 // A command that talks: nothing of what it says reaches our own output,
 // however much, and a failure ends with its last lines.

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "program/core/image_layout.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -154,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Missing",
                 {"@/NONE.COM", "NEW.COM"},
                 "cannot read @/NONE.COM: No such file or directory\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 }  // namespace
 }  // namespace mirald::test

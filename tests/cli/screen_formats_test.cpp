@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -9,12 +10,15 @@
 #include <vector>
 
 #include "terminal/screen_painter.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 
 using namespace mirald::cli;
 
 namespace {
+
+using test::PrintTo;
 
 std::size_t code_points(const std::string& utf8) {
   std::size_t n = 0;
@@ -145,6 +149,13 @@ struct AnsiCase {
   const char* sgr;
 };
 
+std::string label(const AnsiCase& c) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Attr%02XMode%d%s", c.attr, c.mode,
+                c.bright_background ? "Bright" : "");
+  return name;
+}
+
 class AnsiColours : public ScreenFormat, public ::testing::WithParamInterface<AnsiCase> {};
 
 TEST_P(AnsiColours, StartTheRow) {
@@ -164,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Attributes, AnsiColours,
                                            AnsiCase{0x01, 7, false, "\x1b[0;4;37;40m"},
                                            AnsiCase{0x70, 7, false, "\x1b[0;30;47m"},
                                            AnsiCase{0x0F, 7, false, "\x1b[0;97;40m"},
-                                           AnsiCase{0x1E, 7, false, "\x1b[0;97;40m"}));
+                                           AnsiCase{0x1E, 7, false, "\x1b[0;97;40m"}),
+                         label_name);
 
 // The ANSI format and the last screen the runner leaves in a 16-colour
 // terminal show every attribute alike, in either adapter.
@@ -226,6 +238,13 @@ struct HtmlCase {
   const char* span;
 };
 
+std::string label(const HtmlCase& c) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Attr%02XMode%d%s", c.attr, c.mode,
+                c.bright_background ? "Bright" : "");
+  return name;
+}
+
 class HtmlClasses : public ScreenFormat, public ::testing::WithParamInterface<HtmlCase> {};
 
 TEST_P(HtmlClasses, NameTheLook) {
@@ -240,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(Attributes, HtmlClasses,
                                            HtmlCase{0x8F, 3, true, "<span class=\"f15 b8\">"},
                                            HtmlCase{0x70, 7, false, "<span class=\"f0 b7\">"},
                                            HtmlCase{0x09, 7, false, "<span class=\"f15 b0 u\">"},
-                                           HtmlCase{0x88, 7, false, "<span class=\"f0 b0\">"}));
+                                           HtmlCase{0x88, 7, false, "<span class=\"f0 b0\">"}),
+                         label_name);
 
 }  // namespace
 }  // namespace mirald::test

@@ -4,16 +4,22 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace mirald::test {
 
 using namespace mirald::cli;
 
 namespace {
 
+using test::PrintTo;
+
 struct TokenCase {
   const char* word;
   Token token;
 };
+
+std::string label(const TokenCase& c) { return name_of_text(c.word); }
 
 class ParseToken : public ::testing::TestWithParam<TokenCase> {};
 
@@ -39,12 +45,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TokenCase{"press:right", Press{Button::right}},
                       TokenCase{"release:left", Release{Button::left}},
                       TokenCase{"move:3", Move{3}}, TokenCase{"move:-2", Move{-2}},
-                      TokenCase{"move:+1", Move{1}}, TokenCase{"move:0", Move{0}}));
+                      TokenCase{"move:+1", Move{1}}, TokenCase{"move:0", Move{0}}),
+    label_name);
 
 struct BadCase {
   const char* word;
   const char* message;
 };
+
+std::string label(const BadCase& c) { return name_of_text(c.word); }
 
 class ParseBadToken : public ::testing::TestWithParam<BadCase> {};
 
@@ -69,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"move:x", "bad row count in 'move:x'"},
                       BadCase{"move:2x", "bad row count in 'move:2x'"},
                       BadCase{"move:+", "bad row count in 'move:+'"},
-                      BadCase{"drag:left", "unknown key 'drag:left'"}));
+                      BadCase{"drag:left", "unknown key 'drag:left'"}),
+    label_name);
 
 TEST(ParseScript, SplitsAtAnyRunOfBlanks) {
   std::vector<Token> expected = {Key{0, 0x51}, Key{'q', 0x10}, Click{Button::left}, Break{}};

@@ -9,6 +9,7 @@
 #include "cli/option_scanner.h"
 #include "cli/split_blanks.h"
 #include "cli/usage_error.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
@@ -16,6 +17,8 @@ namespace mirald::test {
 using namespace mirald::cli;
 
 namespace {
+
+using test::PrintTo;
 
 // Scans with the shared options alone, as a command adds them to its own.
 SharedOptions parse(const std::vector<std::string>& args) {
@@ -51,6 +54,8 @@ struct OptionCase {
   std::function<bool(const SharedOptions&)> holds;
   const char* what;
 };
+
+std::string label(const OptionCase& c) { return name_of_text(joined(c.args)); }
 
 class SharedOption : public ::testing::TestWithParam<OptionCase> {};
 
@@ -105,12 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "print command split on blanks selects the printer"},
         OptionCase{{"--print-command=cat"},
                    [](auto& o) { return o.print_command == std::vector<std::string>{"cat"}; },
-                   "print command with ="}));
+                   "print command with ="}),
+    label_name);
 
 struct ErrorCase {
   std::vector<std::string> args;
   const char* message;
 };
+
+std::string label(const ErrorCase& c) { return name_of_text(joined(c.args)); }
 
 class SharedOptionError : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -143,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--disk-space="}, DISK_SPACE_ERROR "''"},
         ErrorCase{{"--printer"}, "option '--printer' needs a value"},
         ErrorCase{{"--printer="}, "--printer needs a file name"},
-        ErrorCase{{"--print-command", "  "}, "--print-command needs a command"}));
+        ErrorCase{{"--print-command", "  "}, "--print-command needs a command"}),
+    label_name);
 
 TEST(SharedOptions, TakeNoOtherOption) {
   for (const char* other : {"--keys", "--monochrome", "--drivex"}) {

@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "tests/cli/made_copy.h"
+#include "tests/support/case_name.h"
 #include "tests/support/command_outcome.h"
 #include "tests/support/temp_dir.h"
 
@@ -18,6 +19,8 @@ namespace mirald::test {
 using namespace mirald::cli;
 
 namespace {
+
+using test::PrintTo;
 
 // A real copy of a two-line text, TEST.COM in a directory of its own.
 class ShotCommand : public ::testing::Test {
@@ -214,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TooFewBlocks",
                     {"@", "--budget", "10"},
                     "mirald shot: @: the program ran 10 blocks without waiting for input"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST_F(ShotCommand, NotACopyIsRefused) {
   std::string text = dir.write("PLAIN.TXT", std::string(5000, 'x')).string();

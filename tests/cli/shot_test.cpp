@@ -6,12 +6,15 @@
 
 #include "cli/snapshot.h"
 #include "machine/pc.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 
 using namespace mirald::cli;
 
 namespace {
+
+using test::PrintTo;
 
 // Polls DOS for a key, reads it through the BIOS, ends on 'q', and writes
 // every other character to the next cell of the colour screen.
@@ -144,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Images, ShotCrash,
                                            CrashCase{"DivideByZero", {0x31, 0xC0, 0xF6, 0xF0}},
                                            CrashCase{"AfterAWait",
                                                      {0xB4, 0x0B, 0xCD, 0x21, 0x0F, 0x0B}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 struct MouseCase {
   const char* script;
@@ -153,6 +156,8 @@ struct MouseCase {
   std::uint16_t left_releases;
   std::uint16_t right_releases;
 };
+
+std::string label(const MouseCase& c) { return name_of_text(c.script); }
 
 class DeliverMouse : public ShotLoop, public ::testing::WithParamInterface<MouseCase> {};
 
@@ -180,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Tokens, DeliverMouse,
                                            MouseCase{"click:right click:right", 0, 0, 0, 2},
                                            MouseCase{"release:left", 0, 0, 0, 0},
                                            MouseCase{"move:2", 0, 2, 0, 0},
-                                           MouseCase{"move:3 move:-1", 0, 2, 0, 0}));
+                                           MouseCase{"move:3 move:-1", 0, 2, 0, 0}),
+                         label_name);
 
 TEST_F(ShotLoop, KeysGoToTheKeyboardBufferInOrder) {
   Pc pc(echo_keys, options());

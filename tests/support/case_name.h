@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/utf8.h"
 
@@ -70,6 +71,13 @@ inline std::string name_of_text(std::string_view text) {
       name += (std::snprintf(code, sizeof code, "_%02X", static_cast<unsigned>(c)), code);
   });
   return name;
+}
+
+// Command-line words as one text, for name_of_text: "--mono COPY.COM".
+inline std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
+  return text;
 }
 
 // In double quotes, with '"', '\\', LF, CR and TAB escaped as in C, a
