@@ -5,12 +5,15 @@
 #include <array>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace mirald::test {
 
 using namespace mirald::terminal;
 
 namespace {
 
+using test::PrintTo;
 using Kind = MouseEvent::Kind;
 
 MouseEvent at_row(Kind kind, int row, std::optional<Button> b = std::nullopt) {
@@ -31,18 +34,33 @@ struct MouseCase {
   std::array<int, 3> released;  // left, right, middle
 };
 
-std::ostream& operator<<(std::ostream& os, const MouseCase& c) { return os << c.name; }
+// The keyboard and the mouse as the runner holds them, and the delivery
+// between the terminal and them.
+class InputDeliveryTest : public testing::Test {
+ protected:
+  explicit InputDeliveryTest(bool mouse_driver = true) : mouse(mouse_driver) {}
 
-class MouseDelivery : public testing::TestWithParam<MouseCase> {};
+  bool deliver(const InputEvent& e) { return delivery.deliver(e, keyboard, mouse); }
+
+  Keyboard keyboard;
+  Mouse mouse;
+  InputDelivery delivery;
+};
+
+class WithoutMouseDriver : public InputDeliveryTest {
+ protected:
+  WithoutMouseDriver() : InputDeliveryTest(false) {}
+};
+
+class MouseDelivery : public InputDeliveryTest, public testing::WithParamInterface<MouseCase> {
+ protected:
+  MouseDelivery() { mouse.set_position(8, 80); }
+};
 
 TEST_P(MouseDelivery, ChangesTheDriverState) {
   const auto& p = GetParam();
-  Keyboard keyboard;
-  Mouse mouse(true);
-  mouse.set_position(8, 80);
-  InputDelivery delivery;
   std::vector<bool> delivered;
-  for (const auto& e : p.events) delivered.push_back(delivery.deliver(e, keyboard, mouse));
+  for (const auto& e : p.events) delivered.push_back(deliver(e));
   EXPECT_EQ(delivered, p.delivered);
   EXPECT_EQ(mouse.y(), 80 + 8 * p.rows_moved);
   EXPECT_EQ(mouse.buttons(), p.buttons);
@@ -118,44 +136,31 @@ const MouseCase mouse_cases[] = {
     {"wheel_up_two_rows", {at_row(Kind::wheel_up, 5)}, {true}, -2, 0, {0, 0, 0}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Events, MouseDelivery, testing::ValuesIn(mouse_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Events, MouseDelivery, testing::ValuesIn(mouse_cases), case_name);
 
-TEST(InputDelivery, KeysGoToTheBiosBuffer) {
-  Keyboard keyboard;
-  Mouse mouse(true);
-  InputDelivery delivery;
-  EXPECT_TRUE(delivery.deliver(Key{0, 0x51}, keyboard, mouse));
-  EXPECT_TRUE(delivery.deliver(Key{'q', 0x10}, keyboard, mouse));
+TEST_F(InputDeliveryTest, KeysGoToTheBiosBuffer) {
+  EXPECT_TRUE(deliver(Key{0, 0x51}));
+  EXPECT_TRUE(deliver(Key{'q', 0x10}));
   ASSERT_EQ(keyboard.size(), 2u);
   EXPECT_EQ(keyboard.pop(), (Key{0, 0x51}));
   EXPECT_EQ(keyboard.pop(), (Key{'q', 0x10}));
 }
 
-TEST(InputDelivery, BreakRaisesTheBreakFlag) {
-  Keyboard keyboard;
-  Mouse mouse(true);
-  InputDelivery delivery;
-  EXPECT_TRUE(delivery.deliver(BreakEvent{}, keyboard, mouse));
+TEST_F(InputDeliveryTest, BreakRaisesTheBreakFlag) {
+  EXPECT_TRUE(deliver(BreakEvent{}));
   EXPECT_TRUE(keyboard.take_break());
 }
 
-TEST(InputDelivery, QuitIsNotTheProgramsBusiness) {
-  Keyboard keyboard;
-  Mouse mouse(true);
-  InputDelivery delivery;
-  EXPECT_FALSE(delivery.deliver(QuitEvent{}, keyboard, mouse));
+TEST_F(InputDeliveryTest, QuitIsNotTheProgramsBusiness) {
+  EXPECT_FALSE(deliver(QuitEvent{}));
   EXPECT_TRUE(keyboard.empty());
 }
 
-TEST(InputDelivery, WithoutADriverTheMouseChangesNothing) {
-  Keyboard keyboard;
-  Mouse mouse(false);
+TEST_F(WithoutMouseDriver, TheMouseChangesNothing) {
   const int y = mouse.y();
-  InputDelivery delivery;
-  EXPECT_FALSE(delivery.deliver(at_row(Kind::motion, 1), keyboard, mouse));
-  EXPECT_FALSE(delivery.deliver(at_row(Kind::press, 2, Button::left), keyboard, mouse));
-  EXPECT_FALSE(delivery.deliver(at_row(Kind::wheel_down, 2), keyboard, mouse));
+  EXPECT_FALSE(deliver(at_row(Kind::motion, 1)));
+  EXPECT_FALSE(deliver(at_row(Kind::press, 2, Button::left)));
+  EXPECT_FALSE(deliver(at_row(Kind::wheel_down, 2)));
   EXPECT_EQ(mouse.buttons(), 0);
   EXPECT_EQ(mouse.y(), y);
 }

@@ -6,11 +6,15 @@
 #include <chrono>
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace mirald::test {
 
 using namespace mirald::terminal;
 
 namespace {
+
+using test::PrintTo;
 
 struct RepliesCase {
   const char* name;
@@ -43,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         RepliesCase{"attributes_cut_short", "\x1b]4;255;rgb:1/2/3\a\x1b[?6", true, false, ""},
         RepliesCase{"another_colour", "\x1b]4;1;rgb:cd/0/0\a\x1b[?6c", false, true,
                     "\x1b]4;1;rgb:cd/0/0\a"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 class AskPalette : public testing::Test {
  protected:

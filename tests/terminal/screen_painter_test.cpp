@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "terminal_model.h"
+#include "tests/support/case_name.h"
 #include "text/cp437.h"
 
 namespace mirald::test {
@@ -14,6 +15,8 @@ namespace mirald::test {
 using namespace mirald::terminal;
 
 namespace {
+
+using test::PrintTo;
 
 constexpr std::uint8_t text_attr = 0x0F;
 
@@ -94,8 +97,6 @@ struct SgrCase {
   PaintStyle style;
   const char* expected;
 };
-
-std::ostream& operator<<(std::ostream& os, const SgrCase& c) { return os << c.name; }
 
 class SgrTable : public testing::TestWithParam<SgrCase> {};
 
@@ -180,16 +181,13 @@ const SgrCase sgr_cases[] = {
     {"mono_in_rgb_intense", 0x0F, mono_rgb, "0;38;2;255;255;255;48;2;0;0;0"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Attributes, SgrTable, testing::ValuesIn(sgr_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Attributes, SgrTable, testing::ValuesIn(sgr_cases), case_name);
 
 // A change to the screen, and how many cells it touches.
 struct Change {
   const char* name;
   std::vector<std::array<int, 4>> cells;  // row, column, character, attribute
 };
-
-std::ostream& operator<<(std::ostream& os, const Change& c) { return os << c.name; }
 
 class OnlyChangedCells : public testing::TestWithParam<Change> {};
 
@@ -239,8 +237,7 @@ const Change changes[] = {
      }()},
 };
 
-INSTANTIATE_TEST_SUITE_P(Changes, OnlyChangedCells, testing::ValuesIn(changes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Changes, OnlyChangedCells, testing::ValuesIn(changes), case_name);
 
 struct CursorCase {
   const char* name;
@@ -250,8 +247,6 @@ struct CursorCase {
   Cursor after;
   bool cells_change;
 };
-
-std::ostream& operator<<(std::ostream& os, const CursorCase& c) { return os << c.name; }
 
 class CursorTable : public testing::TestWithParam<CursorCase> {};
 
@@ -280,13 +275,16 @@ const CursorCase cursor_cases[] = {
     {"shown_at_the_corner", false, {25, 0}, true, {24, 79}, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cursor, CursorTable, testing::ValuesIn(cursor_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cursor, CursorTable, testing::ValuesIn(cursor_cases), case_name);
 
 struct PlaceCase {
   int columns, rows;
   Placement at;
 };
+
+std::string label(const PlaceCase& c) {
+  return std::to_string(c.columns) + "x" + std::to_string(c.rows);
+}
 
 class PlaceScreen : public testing::TestWithParam<PlaceCase> {};
 
@@ -294,14 +292,13 @@ TEST_P(PlaceScreen, CentresTheScreenOnALargerTerminal) {
   EXPECT_EQ(place_screen(GetParam().columns, GetParam().rows), GetParam().at);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, PlaceScreen,
-    testing::Values(PlaceCase{80, 25, {0, 0, 0}}, PlaceCase{80, 24, {1, 0, 0}},
-                    PlaceCase{81, 26, {0, 0, 0}}, PlaceCase{100, 31, {0, 3, 10}},
-                    PlaceCase{200, 24, {1, 0, 60}}, PlaceCase{120, 50, {0, 12, 20}}),
-    [](const auto& info) {
-      return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
-    });
+INSTANTIATE_TEST_SUITE_P(Sizes, PlaceScreen,
+                         testing::Values(PlaceCase{80, 25, {0, 0, 0}}, PlaceCase{80, 24, {1, 0, 0}},
+                                         PlaceCase{81, 26, {0, 0, 0}},
+                                         PlaceCase{100, 31, {0, 3, 10}},
+                                         PlaceCase{200, 24, {1, 0, 60}},
+                                         PlaceCase{120, 50, {0, 12, 20}}),
+                         label_name);
 
 // Centred, the screen and its cursor stand in the middle and the margins stay
 // blank in the terminal's own colours, full paint or not.
