@@ -14,5 +14,6 @@ int text_command(std::span<const std::string> args);
 int shot_command(std::span<const std::string> args);
 int run_command(std::span<const std::string> args);
 int rename_command(std::span<const std::string> args);
+int web_command(std::span<const std::string> args);
 
 }  // namespace mirald::cli

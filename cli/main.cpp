@@ -24,6 +24,7 @@ constexpr const char* usage =
     "       mirald shot COPY.COM [options]           run a copy headless, print its screen\n"
     "       mirald rename COPY.COM NEWNAME           rename a copy, and where F3 saves\n"
     "       mirald [run] COPY.COM [options]          run a copy in the terminal\n"
+    "       mirald web COPY.COM -o DIR | --serve     a page that runs a copy in a browser\n"
     "       mirald help [COMMAND]                    this summary, or a command's options\n"
     "       mirald --version                         the version\n"
     "each command takes --help; see mirald(1).\n";
@@ -39,6 +40,7 @@ constexpr NamedCommand commands[] = {
     {"make", mirald::cli::make_command}, {"info", mirald::cli::info_command},
     {"text", mirald::cli::text_command}, {"shot", mirald::cli::shot_command},
     {"run", mirald::cli::run_command},   {"rename", mirald::cli::rename_command},
+    {"web", mirald::cli::web_command},
 };
 
 Command command_named(std::string_view name) {

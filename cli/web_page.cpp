@@ -1,0 +1,133 @@
+#include "cli/web_page.h"
+
+#include <array>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <system_error>
+
+#include "maker/make_error.h"
+#include "maker/whole_file_reader.h"
+#include "maker/whole_file_writer.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
+#include "text/visible_text.h"
+
+namespace mirald::cli {
+
+// 'wasm-unsafe-eval' lets the page compile the engine's WebAssembly; the
+// icon is none, given inline, so that the browser asks for no favicon.
+const std::string_view page_policy =
+    "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self'; "
+    "style-src 'self'; img-src data:; base-uri 'none'; form-action 'none'";
+
+namespace {
+
+// The template first; the engine's three files are those that
+// emulators.dosboxDirect loads.
+constexpr std::array asset_names = {"index.html",        "mirald-page.js",
+                                    "mirald-page.css",   "engine/emulators.js",
+                                    "engine/wdosbox.js", "engine/wdosbox.wasm"};
+
+// Far above the engine's 1.5 MB: a bound, not a size.
+constexpr std::size_t asset_limit = 64 << 20;
+
+std::filesystem::path executable_dir() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : self.parent_path();
+}
+
+std::string utf8_name(const std::string& cp437_name) {
+  std::string name;
+  for (const char c : cp437_name) utf8::append(name, cp437::glyph(static_cast<std::uint8_t>(c)));
+  return name;
+}
+
+std::string html_escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+void replace_all(std::string& text, std::string_view mark, std::string_view value) {
+  for (std::size_t at = text.find(mark); at != std::string::npos;
+       at = text.find(mark, at + value.size()))
+    text.replace(at, mark.size(), value);
+}
+
+// What the page's script needs to know of the copy, as JSON in index.html.
+std::string page_facts(const maker::CopyDescription& d) {
+  nlohmann::json glyphs = nlohmann::json::array();
+  for (int b = 0; b < 256; ++b)
+    glyphs.push_back(static_cast<std::uint32_t>(cp437::glyph(static_cast<std::uint8_t>(b))));
+  const nlohmann::json facts = {{"copy", utf8_name(d.program_path.name)},
+                                {"text", utf8_name(d.text_path.name)},
+                                {"glyphs", glyphs}};
+  // "</" would end the script element that holds the facts.
+  std::string json = facts.dump();
+  replace_all(json, "</", "<\\/");
+  return json;
+}
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+}  // namespace
+
+std::filesystem::path page_assets() {
+  const std::filesystem::path here = executable_dir();
+  for (const std::filesystem::path& dir :
+       {here / "../share/mirald/web", here / "share/mirald/web"}) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(dir / "engine/wdosbox.wasm", error)) return dir;
+  }
+  throw std::runtime_error("the page's engine files are missing: no share/mirald/web beside " +
+                           visible_text(here.string()));
+}
+
+std::vector<PageFile> make_page(std::span<const std::uint8_t> copy,
+                                const maker::CopyDescription& description,
+                                const std::filesystem::path& assets) {
+  std::vector<PageFile> page;
+  for (const char* name : asset_names)
+    page.push_back({name, maker::read_whole_file(assets / name, asset_limit, "not a page file")});
+  std::string index(page.front().bytes.begin(), page.front().bytes.end());
+  const std::string copy_name = utf8_name(description.program_path.name);
+  replace_all(index, "@POLICY@", page_policy);
+  replace_all(index, "@TITLE@", html_escaped(utf8_name(description.text_path.name)));
+  replace_all(index, "@COPY@", html_escaped(copy_name));
+  replace_all(index, "@FACTS@", page_facts(description));
+  page.front().bytes = bytes_of(index);
+  page.push_back({copy_name, {copy.begin(), copy.end()}});
+  return page;
+}
+
+void write_page(const std::vector<PageFile>& page, const std::filesystem::path& dir) {
+  for (const PageFile& file : page) {
+    const std::filesystem::path path = dir / file.name;
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error)
+      throw maker::MakeError("cannot make " + visible_text(path.parent_path().string()) + ": " +
+                             error.message());
+    maker::write_whole_file(path, file.bytes);
+  }
+}
+
+}  // namespace mirald::cli

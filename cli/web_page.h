@@ -1,0 +1,39 @@
+// The page that runs a copy in a browser: the page's own files, the engine's
+// (the `emulators` package, installed beside mirald) and the copy.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "maker/copy_reader.h"
+
+namespace mirald::cli {
+
+// Only the page's own files: scripts, the engine's WebAssembly, styles,
+// and the copy it fetches. Sent as a header by the server, and in the page.
+extern const std::string_view page_policy;
+
+struct PageFile {
+  std::string name;  // relative to the page's directory: "index.html", "engine/wdosbox.js"
+  std::vector<std::uint8_t> bytes;
+};
+
+// Where the page's files and the engine's lie: share/mirald/web beside the
+// installed mirald, or in the build tree beside the executable. Throws
+// std::runtime_error when neither holds them.
+std::filesystem::path page_assets();
+
+// The page of a sound copy, index.html first. The copy is stored under the
+// name its settings block gives it, so that F3 finds its own file.
+std::vector<PageFile> make_page(std::span<const std::uint8_t> copy,
+                                const maker::CopyDescription& description,
+                                const std::filesystem::path& assets);
+
+// Writes the files under `dir`, made if missing. Throws maker::MakeError.
+void write_page(const std::vector<PageFile>& page, const std::filesystem::path& dir);
+
+}  // namespace mirald::cli
