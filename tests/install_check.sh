@@ -13,3 +13,6 @@ printf 'Bonjour\n' > notes.txt
 "$bin" --version | grep -q '^mirald ' || exit 1
 "$bin" make notes.txt -o NOTES.COM || exit 1
 "$bin" shot NOTES.COM | grep -q 'ESC=Sortie' || { echo "the installed mirald cannot run a copy"; exit 1; }
+"$bin" web NOTES.COM -o page || exit 1
+test -f page/engine/wdosbox.wasm && grep -q '<title>NOTES.TXT</title>' page/index.html ||
+  { echo "the installed mirald cannot make a page"; exit 1; }

@@ -356,6 +356,10 @@ std::optional<int> ChildProcess::wait_for(milliseconds limit) {
   return status_;
 }
 
+void ChildProcess::signal(int number) {
+  if (!reaped_) kill(pid_, number);
+}
+
 void ChildProcess::stop() {
   if (reaped_) return;
   kill(pid_, SIGTERM);

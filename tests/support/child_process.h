@@ -90,6 +90,8 @@ class ChildProcess {
   std::optional<Clock::time_point> wait_end(milliseconds limit);
   // Its exit status (as ProcessResult::status), if it ended within `limit`.
   std::optional<int> wait_for(milliseconds limit);
+  // Sends it a signal: SIGINT is what Ctrl-C sends.
+  void signal(int number);
   // Asks it to end (so that an X server removes its lock file), and kills
   // it when it does not within a second.
   void stop();
