@@ -13,11 +13,14 @@
 namespace mirald::cli {
 namespace {
 
-// application/wasm is what WebAssembly.compileStreaming insists on.
+// application/wasm is what WebAssembly.compileStreaming insists on. The
+// server compresses text/* on the fly, at a cost of 100 ms for the
+// engine's scripts and no gain on the loopback: they go as
+// application/javascript with a charset, which it leaves as they are.
 std::string content_type(const std::string& name) {
   const auto ends = [&](std::string_view end) { return name.ends_with(end); };
   if (ends(".html")) return "text/html; charset=utf-8";
-  if (ends(".js")) return "text/javascript; charset=utf-8";
+  if (ends(".js")) return "application/javascript; charset=utf-8";
   if (ends(".css")) return "text/css; charset=utf-8";
   if (ends(".wasm")) return "application/wasm";
   return "application/octet-stream";
@@ -31,6 +34,9 @@ void serve_page(const std::vector<PageFile>& page, int port, std::ostream& out) 
   by_path["/"] = &page.front();
 
   httplib::Server server;
+  // Headers and body go in separate writes; without this the second waits
+  // for the browser's delayed acknowledgement, some 40 ms a file.
+  server.set_tcp_nodelay(true);
   server.set_default_headers({{"Content-Security-Policy", std::string(page_policy)},
                               {"X-Content-Type-Options", "nosniff"},
                               {"Cache-Control", "no-store"}});
