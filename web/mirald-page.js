@@ -216,6 +216,22 @@
     }, { passive: false });
   }
 
+  // Outside fullscreen Chromium keeps Ctrl+PgUp and Ctrl+PgDn for its tabs
+  // before the page sees them; in a fullscreen that the page asked for, the
+  // keyboard lock gives the page every key (ESC held down still leaves).
+  function offerFullscreen() {
+    document.getElementById("fullscreen").addEventListener("click", async (event) => {
+      event.preventDefault();
+      try {
+        await document.querySelector("main").requestFullscreen();
+        await navigator.keyboard?.lock?.();
+      } catch {
+        // Without fullscreen or the lock, the keys go as they did.
+      }
+      canvas.focus();
+    });
+  }
+
   async function start() {
     provideEngine();
     emulators.pathPrefix = "engine/";
@@ -232,6 +248,7 @@
   }
 
   fit();
+  offerFullscreen();
   start().catch((error) => {
     document.getElementById("keys").textContent = "Le document n’a pas pu démarrer : " + error;
   });

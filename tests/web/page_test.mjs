@@ -1,26 +1,15 @@
-// The page of `mirald web` in a real browser: headless Chromium, found on
-// PATH (or named by MIRALD_CHROMIUM), driven by playwright-core, against
+// The page of `mirald web` in a real browser: headless Chromium against
 // `mirald web --serve` on 127.0.0.1.
 //   node page_test.mjs MIRALD NODE_MODULES GUIDE.TXT WORK_DIR
-import { spawn, execFileSync } from "node:child_process";
-import { createRequire } from "node:module";
+import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdirSync, readFileSync } from "node:fs";
-import { delimiter, join } from "node:path";
+import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 
-const [mirald, nodeModules, guide, work] = process.argv.slice(2);
-const { chromium } = createRequire(join(nodeModules, "/"))("playwright-core");
+import { launchChromium, servePage } from "../../web/headless_chromium.mjs";
 
-function onPath(name) {
-  for (const dir of (process.env.PATH || "").split(delimiter)) {
-    try {
-      execFileSync("test", ["-x", join(dir, name)]);
-      return join(dir, name);
-    } catch {}
-  }
-  throw new Error(name + " is not on PATH");
-}
+const [mirald, nodeModules, guide, work] = process.argv.slice(2);
 
 // The adapter's colours as DOSBox's VGA palette gives them.
 const red = [0xaa, 0x00, 0x00];
@@ -36,20 +25,6 @@ let browser;
 let page;
 const requests = [];
 const kept = [];
-
-function startServer() {
-  return new Promise((resolve, reject) => {
-    server = spawn(mirald, ["web", copy, "--serve", "--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
-    server.on("error", reject);
-    server.stdout.setEncoding("utf8");
-    let out = "";
-    server.stdout.on("data", (chunk) => {
-      out += chunk;
-      const address = out.match(/^(http:\/\/127\.0\.0\.1:\d+)\/\n/);
-      if (address) resolve(address[1]);
-    });
-  });
-}
 
 // What the canvas shows, reduced in the page: the number of pixels of a
 // colour in a band of cell rows, or a digest of the band.
@@ -103,15 +78,8 @@ async function download(id) {
 }
 
 before(async () => {
-  origin = await startServer();
-  const root = process.getuid?.() === 0;
-  browser = await chromium.launch({
-    executablePath: process.env.MIRALD_CHROMIUM || onPath("chromium"),
-    headless: true,
-    chromiumSandbox: !root,
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  ({ server, origin } = await servePage(mirald, copy));
+  browser = await launchChromium(nodeModules);
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
   context.on("request", (r) => requests.push(r.url()));
   // Whether the page kept each key from the browser, seen after its handlers.
@@ -248,6 +216,18 @@ describe("page of the guide", () => {
     await until("printer window", textRows, (h) => h !== text);
     await press("Escape");
     await until("text again", textRows, (h) => h === text);
+  });
+
+  test("fullscreen, asked for by the page, keeps whole pixels and the focus", async () => {
+    await page.click("#fullscreen");
+    await page.waitForFunction(() => document.fullscreenElement?.tagName === "MAIN");
+    await page.waitForFunction(() => document.activeElement.id === "screen");
+    const size = await page.evaluate(() => {
+      const c = document.getElementById("screen");
+      return [c.width, c.getBoundingClientRect().width];
+    });
+    assert.equal(size[1] % size[0], 0, "whole pixels across");
+    await page.evaluate(() => document.exitFullscreen());
   });
 
   test("no request leaves the page's own files", () => {
