@@ -51,6 +51,7 @@ test: build
 
 bench: build
 	@$(BUILD)/bench/mirald-bench
+	@node bench/web_page_bench.mjs $(BUILD)/mirald $(BUILD)/web/npm/node_modules docs/guide.txt $(BUILD)/bench/web-page
 
 fuzz: bootstrap
 	@scripts/fuzz
