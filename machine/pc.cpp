@@ -54,8 +54,7 @@ const char* exception_name(std::uint32_t intno) {
 struct Pc::Impl {
   PcOptions options;
   std::unique_ptr<CpuEngine> engine;
-  Services services{memory(), ServicesOptions{options.mono, options.screen_attr, options.mouse,
-                                              options.drive, options.dir, options.read_only}};
+  Services services{memory(), options};
   std::vector<ServiceFunction> missing;  // in the order of their first calls
 
   enum class Reason { none, waiting, ended, slice, crashed };
@@ -250,7 +249,7 @@ void Pc::Impl::interrupt(std::uint32_t intno) {
   const ServiceTable* table = service_table(static_cast<std::uint8_t>(intno));
   const std::uint16_t function = table ? table->function_of(call) : 0;
   const ServiceRow* row = table ? table->row(function) : nullptr;
-  const Input input = row ? row->input : table ? table->unlisted_input : Input::none;
+  const Input input = table ? table->input(row) : Input::none;
   if (idle.waits_before(input)) return back_up_over_int();
   Regs regs = call;
   const Answer answer = serve(services, table, row, regs);

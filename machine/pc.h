@@ -21,16 +21,13 @@
 #include "machine/mouse.h"
 #include "machine/older_cpu.h"
 #include "machine/printer.h"
+#include "machine/services.h"
 #include "machine/video.h"
 
 namespace mirald {
 
-struct PcOptions {
-  bool mono = false;                // video mode 7, screen at 0xB000
-  bool mouse = true;                // a mouse driver answers INT 33h
-  char drive = 'C';                 // the current drive, 'A' to 'Z'
-  std::filesystem::path dir = ".";  // its current directory
-  bool read_only = false;           // the directory as a write-protected disk
+// The services' options (machine/services.h), then the PC's own.
+struct PcOptions : ServicesOptions {
   // What the files of that directory may grow by, as the disk's free space.
   std::uintmax_t disk_space = default_disk_space;
   // The file being run: the only one the copy's program name opens. The
@@ -38,7 +35,6 @@ struct PcOptions {
   std::filesystem::path program_file = {};
   // Every plain name of the directory, for the emulated PC's own tests.
   bool any_file_name = false;
-  std::uint8_t screen_attr = 0x07;  // attribute of the blank screen at start
   bool count_instructions = false;  // exact count over the program's range
   // Every service garbles the registers and flags that its published
   // interface leaves undefined (machine/service_contracts.h).

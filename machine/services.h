@@ -15,13 +15,14 @@
 
 namespace mirald {
 
+// How the PC that the services belong to is set up (PcOptions extends it).
 struct ServicesOptions {
-  bool mono = false;
-  std::uint8_t screen_attr = 0x07;
-  bool mouse = true;
-  char drive = 'C';
-  std::filesystem::path dir = ".";
-  bool read_only = false;
+  bool mono = false;                // video mode 7, screen at 0xB000
+  std::uint8_t screen_attr = 0x07;  // attribute of the blank screen at start
+  bool mouse = true;                // a mouse driver answers INT 33h
+  char drive = 'C';                 // the current drive, 'A' to 'Z'
+  std::filesystem::path dir = ".";  // its current directory
+  bool read_only = false;           // the directory as a write-protected disk
 };
 
 struct Services {

@@ -32,8 +32,9 @@ void PrintTo(const DriverCase& c, std::ostream* out) { *out << c.name; }
 // emulated PC here, under the script as shot gives it.
 EndState on_the_emulated_pc(const std::string& image, const std::vector<std::string>& script) {
   TempDir dir;
-  Pc pc(std::span(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()),
-        PcOptions{.dir = dir.path()});
+  PcOptions options;
+  options.dir = dir.path();
+  Pc pc(std::span(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()), options);
   std::vector<cli::Token> tokens;
   for (const auto& word : script) tokens.push_back(cli::parse_token(word));
   const auto result = cli::run_script(pc, tokens);
