@@ -38,12 +38,12 @@ constexpr ServiceRow keyboard_rows[] = {
     {0x00, "read a key", read_key, Contract{leaving_eax(above_ax)}, Input::reads},
     {0x01, "look at the next key", look_at_key, key_status, Input::key_peek},
     {0x02, "shift flags", shift_flags, Contract{leaving_eax(above_al)}, Input::reads},
-    {0x03, "set the typematic rate", nullptr, std::nullopt, Input::reads},
-    {0x05, "put a key in the buffer", nullptr, std::nullopt, Input::reads},
+    {0x03, "set the typematic rate"},
+    {0x05, "put a key in the buffer"},
     {0x10, "read a key of the enhanced keyboard", read_key, std::nullopt, Input::reads},
     {0x11, "look at the next key of the enhanced keyboard", look_at_key, std::nullopt,
      Input::key_peek},
-    {0x12, "shift flags of the enhanced keyboard", nullptr, std::nullopt, Input::reads},
+    {0x12, "shift flags of the enhanced keyboard"},
 };
 
 }  // namespace

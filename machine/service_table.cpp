@@ -21,6 +21,10 @@ const ServiceRow* ServiceTable::row(std::uint16_t function) const {
   return found == rows.end() ? nullptr : &*found;
 }
 
+Input ServiceTable::input(const ServiceRow* row) const {
+  return row && row->serve ? row->input : unprovided_input;
+}
+
 const ServiceTable* service_table(std::uint8_t interrupt) {
   static constexpr const ServiceTable* tables[] = {&bios_video_table,   &bios_keyboard_table,
                                                    &bios_printer_table, &dos_end_table,

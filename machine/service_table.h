@@ -28,16 +28,17 @@ struct ServiceRow {
   // Nothing for a function that no copy uses: a program that calls it in
   // strict mode has passed a function number that it did not mean to.
   std::optional<Contract> contract = std::nullopt;
-  Input input = Input::none;
+  Input input = Input::none;  // of a provided function
 };
 
 struct ServiceTable {
   std::uint8_t interrupt = 0;
   enum class Select { ah, ax, none } select = Select::ah;  // where the function number is
   std::span<const ServiceRow> rows;
-  // A function of no row: what it reads, and the registers that any
-  // function the PC does not provide hands back (nullptr: as they were).
-  Input unlisted_input = Input::none;
+  // What a function the PC does not provide (of no row, or of a row with
+  // no handler) reads, and the registers it hands back (nullptr: as they
+  // were).
+  Input unprovided_input = Input::none;
   void (*unprovided)(Regs&) = nullptr;
   // Whether anything answers behind the vector (the mouse driver is
   // optional); when not, every call changes nothing and is not missed.
@@ -45,6 +46,8 @@ struct ServiceTable {
 
   std::uint16_t function_of(const Regs& call) const;
   const ServiceRow* row(std::uint16_t function) const;
+  // What a call that `row` (which may be nothing) answers reads.
+  Input input(const ServiceRow* row) const;
 };
 
 // The table of an interrupt, or nothing when no service answers it.
