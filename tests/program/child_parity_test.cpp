@@ -17,10 +17,13 @@
 #include "machine/pc_child.h"
 #include "maker/copy_maker.h"
 #include "tests/program/copy_run.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 struct ParityCase {
   const char* name;
@@ -29,8 +32,6 @@ struct ParityCase {
   std::function<void(PcOptions&)> options = [](PcOptions&) {};
   std::function<void(Machine&)> prepare = [](Machine&) {};
 };
-
-std::ostream& operator<<(std::ostream& os, const ParityCase& c) { return os << c.name; }
 
 // What a run leaves for the user to see and keep.
 struct Outcome {
@@ -121,8 +122,7 @@ TEST_P(ChildParity, SameScreenFilesAndPrinter) {
   EXPECT_EQ(there.files, here.files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ChildParity, testing::ValuesIn(parity_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scripts, ChildParity, testing::ValuesIn(parity_cases), case_name);
 
 }  // namespace
 }  // namespace mirald::test

@@ -13,6 +13,7 @@
 
 #include "machine/pc_child.h"
 #include "tests/robustness/fault_copy.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,6 +22,8 @@ extern char** environ;
 namespace mirald::test {
 namespace {
 
+using test::PrintTo;
+
 using testing::HasSubstr;
 
 struct EngineFault {
@@ -28,8 +31,6 @@ struct EngineFault {
   Bytes code;  // where the copy starts
   const char* message;
 };
-
-std::ostream& operator<<(std::ostream& os, const EngineFault& c) { return os << c.name; }
 
 const EngineFault engine_faults[] = {
     // call far through a register and jmp far through a register: invalid
@@ -59,15 +60,12 @@ TEST_P(BrokenEngine, ShotReportsItAndFails) {
   EXPECT_EQ(file_bytes(dir.path() / "T.COM"), copy);
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, BrokenEngine, testing::ValuesIn(engine_faults),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Copies, BrokenEngine, testing::ValuesIn(engine_faults), case_name);
 
 struct Storm {
   const char* name;
   Bytes code;
 };
-
-std::ostream& operator<<(std::ostream& os, const Storm& c) { return os << c.name; }
 
 // A far jump or call into zero memory: the zeros run as add [bx+si],al over
 // pages that hold translated code, which Unicorn translates again and again
@@ -95,8 +93,7 @@ TEST_P(TranslationStorm, EndsAtTheChildsMemoryBound) {
   EXPECT_EQ(pc.run(100'000), Stop::crashed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, TranslationStorm, testing::ValuesIn(storms),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Copies, TranslationStorm, testing::ValuesIn(storms), case_name);
 
 // A child that never ends its run but sends printed bytes all the while is
 // watched as one that sends nothing: past its memory bound (here below what
@@ -146,8 +143,6 @@ struct Flood {
   Bytes code;
 };
 
-std::ostream& operator<<(std::ostream& os, const Flood& c) { return os << c.name; }
-
 const Flood floods[] = {
     {"palette_calls", {0xB4, 0x0B, 0xCD, 0x10, 0xEB, 0xFA}},
     {"printed_bytes", {0xB4, 0x00, 0x31, 0xD2, 0xCD, 0x17, 0xEB, 0xF8}},
@@ -168,8 +163,7 @@ TEST_P(LoggingFlood, KeepsMemoryBounded) {
   EXPECT_LT(peak, 24 * 1024) << "kB";
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, LoggingFlood, testing::ValuesIn(floods),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Copies, LoggingFlood, testing::ValuesIn(floods), case_name);
 
 }  // namespace
 }  // namespace mirald::test

@@ -13,10 +13,13 @@
 #include "machine/dos/error.h"
 #include "program/core/image_layout.h"
 #include "tests/robustness/fault_copy.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -114,8 +117,6 @@ struct CallCase {
   std::uint16_t error;  // 0: the call succeeds
 };
 
-std::ostream& operator<<(std::ostream& os, const CallCase& c) { return os << c.name; }
-
 class HostileCall : public Hostile, public testing::WithParamInterface<CallCase> {};
 
 TEST_P(HostileCall, ReachesNothingOutside) {
@@ -164,8 +165,7 @@ const CallCase call_cases[] = {
     {"delete_with_a_slash", remove, "../OUT.TXT", not_found},
 };
 
-INSTANTIATE_TEST_SUITE_P(Calls, HostileCall, testing::ValuesIn(call_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Calls, HostileCall, testing::ValuesIn(call_cases), test::case_name);
 
 // A link in the directory that points outside is not followed.
 TEST_F(Hostile, F2DoesNotWriteThroughALinkOutside) {

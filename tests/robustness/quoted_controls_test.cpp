@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 using testing::HasSubstr;
 using testing::Not;
@@ -22,8 +25,6 @@ struct Quoted {
   const char* shown;
   const char* raw;  // what must not appear
 };
-
-std::ostream& operator<<(std::ostream& os, const Quoted& c) { return os << c.name; }
 
 const Quoted quoted[] = {
     {"c1_csi",
@@ -45,8 +46,7 @@ TEST_P(MakerRefusal, ShowsTheCharacterByCodePoint) {
   EXPECT_THAT(result.output, Not(HasSubstr(GetParam().raw))) << result.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Characters, MakerRefusal, testing::ValuesIn(quoted),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Characters, MakerRefusal, testing::ValuesIn(quoted), case_name);
 
 TEST(ShotRefusal, ShowsAFileNamesEscapeByCodePoint) {
   TempDir dir;

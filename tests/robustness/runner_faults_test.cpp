@@ -14,12 +14,15 @@
 
 #include "program/core/image_layout.h"
 #include "tests/robustness/fault_copy.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/terminal/tmux_session.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -95,8 +98,6 @@ struct Leave {
   int signo;  // 0: Ctrl-\ typed
 };
 
-std::ostream& operator<<(std::ostream& os, const Leave& c) { return os << c.name; }
-
 const Leave leaves[] = {
     {"ctrl_backslash", 0},
     {"sigterm", SIGTERM},
@@ -126,8 +127,7 @@ TEST_P(LoopingCopy, CanAlwaysBeLeft) {
   leave(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, LoopingCopy, testing::ValuesIn(leaves),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, LoopingCopy, testing::ValuesIn(leaves), case_name);
 
 class OpenWindow : public Leaving {};
 
@@ -140,8 +140,7 @@ TEST_P(OpenWindow, GivesTheTerminalBack) {
   leave(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, OpenWindow, testing::ValuesIn(leaves),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, OpenWindow, testing::ValuesIn(leaves), case_name);
 
 struct Crash {
   const char* name;
@@ -149,8 +148,6 @@ struct Crash {
   bool on_f1;  // in the F1 handler, once the screen is up; else at the start
   const char* message;
 };
-
-std::ostream& operator<<(std::ostream& os, const Crash& c) { return os << c.name; }
 
 const Crash crashes[] = {
     {"invalid_opcode_at_start",
@@ -203,8 +200,7 @@ TEST_P(CrashingCopy, EndsTheRunnerWithTheCrash) {
   EXPECT_THAT(tmux_->text(), testing::HasSubstr(c.message));
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, CrashingCopy, testing::ValuesIn(crashes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Copies, CrashingCopy, testing::ValuesIn(crashes), case_name);
 
 // Said once the terminal is the shell's again, each function once.
 TEST_F(RunnerFault, NamesTheMissingFunctionsAfterLeaving) {

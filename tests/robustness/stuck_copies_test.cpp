@@ -8,11 +8,14 @@
 
 #include "cli/shot.h"
 #include "tests/robustness/fault_copy.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 using testing::HasSubstr;
 
@@ -21,8 +24,6 @@ struct BadStart {
   Bytes code;           // put where the copy starts
   const char* message;  // what shot says
 };
-
-std::ostream& operator<<(std::ostream& os, const BadStart& c) { return os << c.name; }
 
 const BadStart looping[] = {
     {"jump_to_itself", {0xEB, 0xFE}, "ran 200000 blocks without waiting for input"},
@@ -76,8 +77,7 @@ TEST_P(Looping, ShotSaysSoAndFails) {
   EXPECT_THAT(result.output, HasSubstr("LOOP.COM: the program ran 200000 blocks"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, Looping, testing::ValuesIn(looping),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Copies, Looping, testing::ValuesIn(looping), case_name);
 
 class Crashing : public BadCopy {};
 
@@ -88,8 +88,7 @@ TEST_P(Crashing, ShotSaysWhereAndFails) {
   EXPECT_THAT(result.output, HasSubstr("CRASH.COM: " + std::string(GetParam().message)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, Crashing, testing::ValuesIn(crashing),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Copies, Crashing, testing::ValuesIn(crashing), case_name);
 
 TEST(MissingFunctions, ShotNamesEachOnceOnStandardError) {
   TempDir dir;

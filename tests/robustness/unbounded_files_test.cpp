@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "tests/robustness/fault_copy.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 using testing::HasSubstr;
 using testing::Not;
@@ -27,8 +30,6 @@ struct OddInput {
   const char* name;
   std::vector<std::string> args;  // after the binary; IN for the input, OUT for an output
 };
-
-std::ostream& operator<<(std::ostream& os, const OddInput& c) { return os << c.name; }
 
 const OddInput commands[] = {
     {"make", {"make", "IN", "-o", "OUT"}},
@@ -58,8 +59,6 @@ const InputKind input_kinds[] = {
        return dir / "IN.COM";
      }},
 };
-
-std::ostream& operator<<(std::ostream& os, const InputKind& k) { return os << k.name; }
 
 class ReadsOddInput : public testing::TestWithParam<std::tuple<OddInput, InputKind>> {};
 
@@ -123,8 +122,6 @@ struct OddOutput {
   std::string (*make)(const std::filesystem::path& out, const std::filesystem::path& aside);
 };
 
-std::ostream& operator<<(std::ostream& os, const OddOutput& c) { return os << c.name; }
-
 class WritesOutput : public testing::TestWithParam<OddOutput> {};
 
 TEST_P(WritesOutput, OnlyWhereARegularFileIs) {
@@ -173,8 +170,7 @@ const OddOutput odd_outputs[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Kinds, WritesOutput, testing::ValuesIn(odd_outputs),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, WritesOutput, testing::ValuesIn(odd_outputs), case_name);
 
 // make -o and text -o over a private file leave it private; a new file
 // gets the umask's mode.

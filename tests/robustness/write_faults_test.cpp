@@ -13,10 +13,13 @@
 #include "program/core/image_layout.h"
 #include "tests/robustness/fault_copy.h"
 #include "tests/robustness/private_mounts.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 using testing::HasSubstr;
 
@@ -28,8 +31,6 @@ struct InjectedFault {
   const char* name;
   std::function<void(DosFiles&)> inject;
 };
-
-std::ostream& operator<<(std::ostream& os, const InjectedFault& f) { return os << f.name; }
 
 class F2Fault : public testing::TestWithParam<InjectedFault> {
  protected:
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](DosFiles& f) { f.disk_space(text_bytes - 1); }},
                     InjectedFault{"writes_refused", [](DosFiles& f) { f.fail_writes(true); }},
                     InjectedFault{"creates_refused", [](DosFiles& f) { f.fail_creates(true); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(F3Fault, MissingProgramFileIsNotCreated) {
   TempDir dir;
@@ -109,8 +110,6 @@ struct ShotCase {
   std::string files;   // `ls -A` of the disk
 };
 
-std::ostream& operator<<(std::ostream& os, const ShotCase& c) { return os << c.name; }
-
 class ShotOnDisk : public RealFileSystem, public testing::WithParamInterface<ShotCase> {};
 
 TEST_P(ShotOnDisk, WritesNothingPartial) {
@@ -138,8 +137,7 @@ const ShotCase shot_cases[] = {
     {"f3_on_a_full_disk_rewrites_in_place", 0, true, "F5 F3", "", "FILL\nT.COM\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Faults, ShotOnDisk, testing::ValuesIn(shot_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, ShotOnDisk, testing::ValuesIn(shot_cases), case_name);
 
 struct MakeCase {
   const char* name;
@@ -147,8 +145,6 @@ struct MakeCase {
   std::string reason;  // in the message
   std::string files;   // `ls -A` of the disk afterwards
 };
-
-std::ostream& operator<<(std::ostream& os, const MakeCase& c) { return os << c.name; }
 
 class MakeOnDisk : public RealFileSystem, public testing::WithParamInterface<MakeCase> {};
 
@@ -177,8 +173,7 @@ const MakeCase make_cases[] = {
     {"missing", "rmdir 'DISK'; ", "No such file or directory", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Faults, MakeOnDisk, testing::ValuesIn(make_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, MakeOnDisk, testing::ValuesIn(make_cases), case_name);
 
 }  // namespace
 }  // namespace mirald::test

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.h"
+
 namespace mirald::test {
 
 using namespace mirald::terminal;
 
 namespace {
+
+using test::PrintTo;
 
 struct DepthCase {
   const char* name;
@@ -14,8 +18,6 @@ struct DepthCase {
   const char* colorterm;
   terminal::ColourDepth depth;
 };
-
-std::ostream& operator<<(std::ostream& os, const DepthCase& c) { return os << c.name; }
 
 class ColourDepthOf : public testing::TestWithParam<DepthCase> {};
 
@@ -46,8 +48,7 @@ const DepthCase depth_cases[] = {
     {"unknown", "no-such-terminal", "", eight},
 };
 
-INSTANTIATE_TEST_SUITE_P(Terminals, ColourDepthOf, testing::ValuesIn(depth_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Terminals, ColourDepthOf, testing::ValuesIn(depth_cases), case_name);
 
 TEST(ColourDepthNamed, TakesTheValuesOfTheOption) {
   using Named = std::optional<std::optional<ColourDepth>>;

@@ -8,6 +8,7 @@
 
 #include "machine/bios_keys.h"
 #include "tests/support/bytes_of.h"
+#include "tests/support/case_name.h"
 
 namespace mirald::test {
 
@@ -30,6 +31,8 @@ void PrintTo(const InputEvent& e, std::ostream* os) {
 
 namespace {
 
+using test::PrintTo;
+
 using Events = std::vector<InputEvent>;
 using Kind = MouseEvent::Kind;
 
@@ -44,8 +47,6 @@ struct Case {
   std::string bytes;
   Events events;
 };
-
-std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
 
 class ParserTable : public testing::TestWithParam<Case> {};
 
@@ -189,8 +190,7 @@ const Case cases[] = {
     {"x10_motion", "\x1b[MC!\"", {mouse(Kind::motion, std::nullopt, 1, 0)}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sequences, ParserTable, testing::ValuesIn(cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sequences, ParserTable, testing::ValuesIn(cases), case_name);
 
 TEST(InputParser, EscapeWaitsForWhatFollows) {
   InputParser parser;

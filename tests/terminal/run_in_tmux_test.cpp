@@ -16,11 +16,14 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 #include "tests/terminal/tmux_session.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -153,8 +156,6 @@ struct KeysCase {
   std::string expected;  // the start of that row afterwards
 };
 
-std::ostream& operator<<(std::ostream& os, const KeysCase& c) { return os << c.name; }
-
 class Keys : public RunInTmux, public testing::WithParamInterface<KeysCase> {};
 
 TEST_P(Keys, MoveTheText) {
@@ -182,8 +183,7 @@ const KeysCase keys_cases[] = {
     {"a_key_closes_the_help", {"F1", "x", "Down"}, 2, line_text(3)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Commands, Keys, testing::ValuesIn(keys_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, Keys, testing::ValuesIn(keys_cases), case_name);
 
 TEST_F(RunInTmux, HelpWindowListsTheKeys) {
   start();
@@ -209,8 +209,6 @@ struct MouseCase {
   int row;
   std::string expected;
 };
-
-std::ostream& operator<<(std::ostream& os, const MouseCase& c) { return os << c.name; }
 
 class Mouse : public RunInTmux, public testing::WithParamInterface<MouseCase> {};
 
@@ -248,8 +246,7 @@ const MouseCase mouse_cases[] = {
      line_text(2)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Reports, Mouse, testing::ValuesIn(mouse_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Reports, Mouse, testing::ValuesIn(mouse_cases), case_name);
 
 TEST_F(RunInTmux, LeftAndRightHeldTogetherEndTheCopy) {
   start();
@@ -410,8 +407,6 @@ struct ExitCase {
   std::string status;
 };
 
-std::ostream& operator<<(std::ostream& os, const ExitCase& c) { return os << c.name; }
-
 class Leaving : public RunInTmux, public testing::WithParamInterface<ExitCase> {};
 
 TEST_P(Leaving, GivesTheTerminalBack) {
@@ -430,8 +425,7 @@ const ExitCase exit_cases[] = {
     {"ctrl_backslash", {"C-\\"}, "0"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Ways, Leaving, testing::ValuesIn(exit_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, Leaving, testing::ValuesIn(exit_cases), case_name);
 
 TEST_F(RunInTmux, CtrlCIsDosBreak) {
   start();
@@ -446,8 +440,6 @@ struct SignalCase {
   const char* name;
   int signo;
 };
-
-std::ostream& operator<<(std::ostream& os, const SignalCase& c) { return os << c.name; }
 
 class Signals : public RunInTmux, public testing::WithParamInterface<SignalCase> {};
 
@@ -465,8 +457,7 @@ const SignalCase signal_cases[] = {
     {"abrt", SIGABRT}, {"bus", SIGBUS}, {"fpe", SIGFPE}, {"ill", SIGILL},   {"pipe", SIGPIPE},
 };
 
-INSTANTIATE_TEST_SUITE_P(Kill, Signals, testing::ValuesIn(signal_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kill, Signals, testing::ValuesIn(signal_cases), case_name);
 
 TEST_F(RunInTmux, StoppedRunnerGivesTheTerminalBackUntilContinued) {
   start();
@@ -607,8 +598,6 @@ struct RedirectCase {
   const char* status;
 };
 
-std::ostream& operator<<(std::ostream& os, const RedirectCase& c) { return os << c.name; }
-
 class Redirected : public RunInTmux, public testing::WithParamInterface<RedirectCase> {};
 
 TEST_P(Redirected, OutputStillDrawsOnTheTerminal) {
@@ -626,8 +615,7 @@ const RedirectCase redirect_cases[] = {
     {"input_from_a_file", " < /dev/null > out.txt", "0"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Ways, Redirected, testing::ValuesIn(redirect_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, Redirected, testing::ValuesIn(redirect_cases), case_name);
 
 TEST_F(RunInTmux, WithoutAnyTerminalTheRunnerRefuses) {
   tmux_ =

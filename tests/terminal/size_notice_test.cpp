@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 using terminal::size_notice;
 
@@ -26,8 +30,6 @@ struct NoticeCase {
   int rows;
   std::vector<std::string> lines;
 };
-
-std::ostream& operator<<(std::ostream& os, const NoticeCase& c) { return os << c.name; }
 
 class SizeNotice : public testing::TestWithParam<NoticeCase> {};
 
@@ -67,8 +69,7 @@ const NoticeCase notices[] = {
     {"tiny", 6, 1, {"Ctrl-\\"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SizeNotice, testing::ValuesIn(notices),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeNotice, testing::ValuesIn(notices), case_name);
 
 }  // namespace
 }  // namespace mirald::test
