@@ -858,6 +858,9 @@ void InterpreterEngine::finish_instruction() {
   const Decoded done = current_;
   current_ = {};
   x86emu_regs_t& x = s_->emu->x86;
+  // 386: FLAGS bits 3 and 5 read 0 and bit 1 reads 1 whatever SAHF, POPF or
+  // IRET load; libx86emu keeps what they load (LAHF then shows it).
+  x.R_EFLG = (x.R_EFLG & ~std::uint32_t{0x28}) | 0x2;
   if (cl_patched_) {
     x.R_CL = cl_before_;
     cl_patched_ = false;
