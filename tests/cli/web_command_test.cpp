@@ -13,11 +13,14 @@
 #include "cli/web_page.h"
 #include "program/core/image_layout.h"
 #include "tests/cli/made_copy.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
 namespace {
+
+using test::PrintTo;
 
 ProcessResult run_mirald(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {MIRALD_PATH};
@@ -74,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, WebRefuses,
                          ::testing::Values(Refusal{"Directory", ""},
                                            Refusal{"TooShort", "Bonjour\n"},
                                            Refusal{"NotSound", broken_copy()}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 struct UsageCase {
   const char* name;
@@ -106,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PortNotANumber",
                   {"--serve", "--port", "8x"},
                   "--port takes a number from 0 to 65535, not '8x'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(WebPage, HoldsTheCopyUnderItsOwnNameTheEngineAndATitledIndex) {
   TempDir dir;
