@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 #include "machine/dos/dos.h"
 #include "machine/keyboard.h"
@@ -42,6 +43,10 @@ struct Services {
 
   // The 64 KB of a segment, whose offsets wrap as the CPU's do.
   std::span<std::uint8_t> segment(std::uint16_t seg) const;
+  // `bytes` into a segment from `offset` on, and `count` bytes out of it,
+  // the offsets wrapping. A write sets code_written.
+  void write(std::uint16_t seg, std::uint16_t offset, std::span<const std::uint8_t> bytes);
+  std::vector<std::uint8_t> read(std::uint16_t seg, std::uint16_t offset, std::size_t count) const;
 };
 
 }  // namespace mirald

@@ -168,24 +168,17 @@ Answer close_handle(Services& s, Regs& regs) {
   return reply_flag(regs, s.dos.files.close(regs.bx));
 }
 
-// Into DS:DX, whose offsets wrap inside the segment as the CPU's do.
+// Into DS:DX.
 Answer read_handle(Services& s, Regs& regs) {
   return reply(regs, s.dos.files.read(regs.bx, regs.cx),
                [&](const std::vector<std::uint8_t>& data) {
-                 const auto segment = s.segment(regs.ds);
-                 for (std::size_t i = 0; i < data.size(); ++i)
-                   segment[static_cast<std::uint16_t>(regs.dx + i)] = data[i];
-                 if (!data.empty()) s.code_written = true;
+                 s.write(regs.ds, regs.dx, data);
                  regs.ax = static_cast<std::uint16_t>(data.size());
                });
 }
 
 Answer write_handle(Services& s, Regs& regs) {
-  const auto segment = s.segment(regs.ds);
-  std::vector<std::uint8_t> data(regs.cx);
-  for (std::size_t i = 0; i < data.size(); ++i)
-    data[i] = segment[static_cast<std::uint16_t>(regs.dx + i)];
-  return reply_in_ax(regs, s.dos.files.write(regs.bx, data));
+  return reply_in_ax(regs, s.dos.files.write(regs.bx, s.read(regs.ds, regs.dx, regs.cx)));
 }
 
 Answer delete_file(Services& s, Regs& regs) {
@@ -205,9 +198,8 @@ Answer move_pointer(Services& s, Regs& regs) {
 // DL: the drive; the path goes to DS:SI, NUL-terminated.
 Answer current_directory(Services& s, Regs& regs) {
   return reply(regs, s.dos.system.current_directory(low(regs.dx)), [&](const std::string& path) {
-    const auto segment = s.segment(regs.ds);
-    for (std::size_t i = 0; i <= path.size(); ++i)
-      segment[static_cast<std::uint16_t>(regs.si + i)] = i < path.size() ? path[i] : 0;
+    s.write(regs.ds, regs.si,
+            std::span(reinterpret_cast<const std::uint8_t*>(path.c_str()), path.size() + 1));
     regs.ax = 0x0100;
   });
 }

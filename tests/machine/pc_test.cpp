@@ -452,6 +452,20 @@ TEST_F(PcCode, RunsWhatTheProgramWroteOverCodeThatRan) {
   EXPECT_EQ(word(*pc, results + 2), 0x2222);
 }
 
+TEST_F(PcCode, RunsWhatADosCallWroteOverCodeThatRan) {
+  Code code;
+  code.call_near(routine).store(R16::ax, results);
+  // The current directory, the root's empty string, ends in a NUL at DS:SI:
+  // over the high byte of the routine's AX.
+  code.mov(R16::si, routine + 2).mov(R16::dx, 0).mov(R16::ax, 0x4700).interrupt(0x21);
+  code.call_near(routine).store(R16::ax, results + 2).exit();
+  with_routine(code, 0x1111);
+  auto pc = load(code);
+  ASSERT_EQ(pc->run(1000), Stop::ended) << pc->crash_message();
+  EXPECT_EQ(word(*pc, results), 0x1111);
+  EXPECT_EQ(word(*pc, results + 2), 0x0011);
+}
+
 TEST_F(PcCode, RunsWhatTheHostWroteOverCodeThatRanBetweenTwoRuns) {
   Code code;
   code.call_near(routine).store(R16::ax, results);
