@@ -3,6 +3,7 @@
 
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "cli/commands.h"
@@ -90,11 +91,9 @@ int text_command(std::span<const std::string> args) {
                              " is the copy itself, which the text would replace");
     const std::vector<std::uint8_t> copy = load_copy(request.copy);
     const maker::CopyDescription d = maker::read_copy(copy);
-    if (!d.sound()) {
-      std::cerr << command << ": " << visible_text(request.copy)
-                << ": not a sound copy: " << d.faults.front() << '\n';
-      return 2;
-    }
+    if (!d.sound())
+      throw maker::MakeError(visible_text(request.copy) +
+                             ": not a sound copy: " + d.faults.front());
     const std::span<const std::uint8_t> stored = maker::stored_text(copy, d);
     const std::string text = request.cp437 ? std::string(stored.begin(), stored.end())
                                            : maker::utf8_text(stored, request.keep_line_ends);
@@ -102,10 +101,8 @@ int text_command(std::span<const std::string> args) {
     maker::write_whole_file(
         *request.output,
         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  } catch (const CopyFileError& e) {
-    std::cerr << command << ": " << e.what() << '\n';
-    return 2;
-  } catch (const maker::MakeError& e) {
+  } catch (const std::runtime_error& e) {
+    // A copy unread or unsound, an output unwritten: the user's to mend.
     std::cerr << command << ": " << e.what() << '\n';
     return 2;
   }
