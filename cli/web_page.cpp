@@ -1,6 +1,7 @@
 #include "cli/web_page.h"
 
 #include <array>
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <system_error>
@@ -66,6 +67,24 @@ std::string html_escaped(std::string_view text) {
   return out;
 }
 
+// A DOS name may hold '#', '%' and '&', which a URL path may not hold as
+// they are.
+std::string url_escaped(std::string_view name) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (std::isalnum(b) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += digits[b >> 4];
+      out += digits[b & 15];
+    }
+  }
+  return out;
+}
+
 void replace_all(std::string& text, std::string_view mark, std::string_view value) {
   for (std::size_t at = text.find(mark); at != std::string::npos;
        at = text.find(mark, at + value.size()))
@@ -111,6 +130,7 @@ std::vector<PageFile> make_page(std::span<const std::uint8_t> copy,
   const std::string copy_name = utf8_name(description.program_path.name);
   replace_all(index, "@POLICY@", page_policy);
   replace_all(index, "@TITLE@", html_escaped(utf8_name(description.text_path.name)));
+  replace_all(index, "@COPY_URL@", url_escaped(copy_name));
   replace_all(index, "@COPY@", html_escaped(copy_name));
   replace_all(index, "@FACTS@", page_facts(description));
   page.front().bytes = bytes_of(index);

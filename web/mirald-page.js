@@ -235,7 +235,7 @@
   async function start() {
     provideEngine();
     emulators.pathPrefix = "engine/";
-    const copy = new Uint8Array(await (await fetch(facts.copy)).arrayBuffer());
+    const copy = new Uint8Array(await (await fetch(encodeURIComponent(facts.copy))).arrayBuffer());
     const ci = await emulators.dosboxDirect([
       { path: facts.copy, contents: copy.slice() },
       { dosboxConf, jsdosConf: { version: "8" } },

@@ -137,6 +137,29 @@ TEST(WebPage, HoldsTheCopyUnderItsOwnNameTheEngineAndATitledIndex) {
   EXPECT_EQ(index.find('@'), std::string::npos) << "a mark left unfilled";
 }
 
+// DOS names may hold '#', '%' and '&': the page's link and the server take
+// them through a URL's escapes.
+TEST(WebServe, NamesWithUrlMarks) {
+  TempDir dir;
+  const std::string copy_path = (dir / "A#1%.COM").string();
+  const ProcessResult made = run_mirald({"make", dir.write("t.txt", "Bonjour\n").string(), "-o",
+                                         copy_path, "--text-name", "B&C.TXT"});
+  ASSERT_EQ(made.status, 0) << made.errors;
+  ChildProcess server = ChildProcess::on_socket({{MIRALD_PATH, "web", copy_path, "--serve"}});
+  const Burst address = server.read_until("/\n", milliseconds(100), milliseconds(10000));
+  std::smatch port;
+  ASSERT_TRUE(std::regex_search(address.bytes, port, std::regex(R"(:(\d+)/\n$)"))) << address.bytes;
+  httplib::Client client("127.0.0.1", std::stoi(port[1]));
+  const auto index = client.Get("/");
+  ASSERT_TRUE(index);
+  EXPECT_NE(index->body.find("<title>B&amp;C.TXT</title>"), std::string::npos);
+  EXPECT_NE(index->body.find(R"(href="A%231%25.COM" download="A#1%.COM")"), std::string::npos);
+  const auto served = client.Get("/A%231%25.COM");
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->status, 200);
+  EXPECT_EQ(served->body, TempDir::read(copy_path));
+}
+
 TEST(WebServe, AnswersThePageOnLoopbackOnlyUntilSigint) {
   TempDir dir;
   const std::string copy = made_copy("Bonjour\r\n");
