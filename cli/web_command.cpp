@@ -1,6 +1,11 @@
 // `mirald web COPY.COM -o DIR` writes a page that runs the copy in a
 // browser; `--serve` serves it on the loopback address instead.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,7 +15,6 @@
 #include "cli/option_scanner.h"
 #include "cli/usage_error.h"
 #include "cli/web_page.h"
-#include "cli/web_server.h"
 #include "maker/copy_reader.h"
 #include "maker/make_error.h"
 #include "text/visible_text.h"
@@ -80,6 +84,31 @@ Request parse(std::span<const std::string> args) {
   return r;
 }
 
+// Hands the page to the server program on its standard input, a file in
+// memory, and becomes it: Ctrl-C and the caller's signals reach the server
+// itself. Returns only when that fails.
+void become_server(const std::vector<PageFile>& page, int port) {
+  const std::filesystem::path server = server_program();
+  const std::vector<std::uint8_t> packed = pack_page(page);
+  const int fd = memfd_create("mirald-page", 0);
+  std::size_t done = 0;
+  while (fd >= 0 && done < packed.size()) {
+    const ssize_t n = ::write(fd, packed.data() + done, packed.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += std::size_t(n);
+  }
+  if (fd < 0 || done < packed.size() || ::lseek(fd, 0, SEEK_SET) != 0 || ::dup2(fd, 0) < 0)
+    throw std::runtime_error(std::string("cannot hand the page to its server: ") +
+                             std::strerror(errno));
+  ::close(fd);
+  std::cout.flush();
+  const std::string port_text = std::to_string(port);
+  ::execl(server.c_str(), server.c_str(), port_text.c_str(), static_cast<char*>(nullptr));
+  throw std::runtime_error("cannot start " + visible_text(server.string()) + ": " +
+                           std::strerror(errno));
+}
+
 }  // namespace
 
 int web_command(std::span<const std::string> args) {
@@ -99,7 +128,7 @@ int web_command(std::span<const std::string> args) {
     if (request.output)
       write_page(page, *request.output);
     else
-      serve_page(page, request.port.value_or(0), std::cout);
+      become_server(page, request.port.value_or(0));
   } catch (const CopyFileError& e) {
     std::cerr << command << ": " << e.what() << '\n';
     return 2;

@@ -1,7 +1,9 @@
 #include "cli/web_page.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <system_error>
@@ -36,6 +38,18 @@ std::filesystem::path executable_dir() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::path() : self.parent_path();
+}
+
+// `dir` under the installed prefix (bin/..) or in the build tree beside the
+// executable, whichever holds `probe`.
+std::filesystem::path beside_executable(const std::string& dir, const std::string& probe,
+                                        const std::string& missing) {
+  const std::filesystem::path here = executable_dir();
+  for (const std::filesystem::path& place : {here / ".." / dir, here / dir}) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(place / probe, error)) return place;
+  }
+  throw std::runtime_error(missing + ": no " + dir + " beside " + visible_text(here.string()));
 }
 
 std::string utf8_name(const std::string& cp437_name) {
@@ -110,14 +124,13 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin()
 }  // namespace
 
 std::filesystem::path page_assets() {
-  const std::filesystem::path here = executable_dir();
-  for (const std::filesystem::path& dir :
-       {here / "../share/mirald/web", here / "share/mirald/web"}) {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(dir / "engine/wdosbox.wasm", error)) return dir;
-  }
-  throw std::runtime_error("the page's engine files are missing: no share/mirald/web beside " +
-                           visible_text(here.string()));
+  return beside_executable("share/mirald/web", "engine/wdosbox.wasm",
+                           "the page's engine files are missing");
+}
+
+std::filesystem::path server_program() {
+  return beside_executable("libexec/mirald", "web-server", "the page's server is missing") /
+         "web-server";
 }
 
 std::vector<PageFile> make_page(std::span<const std::uint8_t> copy,
@@ -148,6 +161,44 @@ void write_page(const std::vector<PageFile>& page, const std::filesystem::path& 
                              error.message());
     maker::write_whole_file(path, file.bytes);
   }
+}
+
+std::vector<std::uint8_t> pack_page(const std::vector<PageFile>& page) {
+  std::vector<std::uint8_t> out;
+  for (const PageFile& file : page) {
+    const std::string head = file.name + '\n' + std::to_string(file.bytes.size()) + '\n';
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), file.bytes.begin(), file.bytes.end());
+  }
+  return out;
+}
+
+std::vector<PageFile> unpack_page(std::span<const std::uint8_t> bytes) {
+  std::vector<PageFile> page;
+  std::size_t at = 0;
+  const auto line = [&] {
+    const auto* begin = bytes.data() + at;
+    const auto* end = std::find(begin, bytes.data() + bytes.size(), '\n');
+    if (end == bytes.data() + bytes.size()) throw std::runtime_error("a page cut short");
+    at += std::size_t(end - begin) + 1;
+    return std::string(begin, end);
+  };
+  while (at < bytes.size()) {
+    PageFile file{line(), {}};
+    const std::string size_text = line();
+    std::size_t size = 0;
+    const auto [end, error] =
+        std::from_chars(size_text.data(), size_text.data() + size_text.size(), size);
+    if (file.name.empty() || error != std::errc() || end != size_text.data() + size_text.size() ||
+        size > bytes.size() - at)
+      throw std::runtime_error("a page cut short");
+    file.bytes.assign(bytes.begin() + std::ptrdiff_t(at),
+                      bytes.begin() + std::ptrdiff_t(at + size));
+    at += size;
+    page.push_back(std::move(file));
+  }
+  if (page.empty()) throw std::runtime_error("an empty page");
+  return page;
 }
 
 }  // namespace mirald::cli

@@ -36,4 +36,16 @@ std::vector<PageFile> make_page(std::span<const std::uint8_t> copy,
 // Writes the files under `dir`, made if missing. Throws maker::MakeError.
 void write_page(const std::vector<PageFile>& page, const std::filesystem::path& dir);
 
+// The page as one stream of bytes, each file as its name, a newline, its
+// size in decimal, a newline and its bytes; and back. unpack_page throws
+// std::runtime_error on anything else.
+std::vector<std::uint8_t> pack_page(const std::vector<PageFile>& page);
+std::vector<PageFile> unpack_page(std::span<const std::uint8_t> bytes);
+
+// The page's server, a program of its own so that the HTTP library and
+// what it pulls in are loaded only by `mirald web --serve`, never by the
+// commands that every reader starts: libexec/mirald/web-server beside the
+// installed mirald or in the build tree. Throws std::runtime_error.
+std::filesystem::path server_program();
+
 }  // namespace mirald::cli

@@ -8,6 +8,7 @@ DESTDIR=$dest cmake --install "$build" --prefix /opt/mirald >/dev/null || exit 1
 bin=$dest/opt/mirald/bin/mirald
 test -x "$bin" || { echo "no $bin"; exit 1; }
 test -f "$dest/opt/mirald/share/man/man1/mirald.1" || { echo "no manual page"; exit 1; }
+test -x "$dest/opt/mirald/libexec/mirald/web-server" || { echo "no page server"; exit 1; }
 cd "$dest" || exit 1
 printf 'Bonjour\n' > notes.txt
 "$bin" --version | grep -q '^mirald ' || exit 1

@@ -137,6 +137,32 @@ TEST(WebPage, HoldsTheCopyUnderItsOwnNameTheEngineAndATitledIndex) {
   EXPECT_EQ(index.find('@'), std::string::npos) << "a mark left unfilled";
 }
 
+// The page crosses to its server as one stream: every file comes back
+// whole, and a stream cut anywhere or mislabelled is refused.
+TEST(WebPage, CrossesToItsServerWholeAndRefusesAStreamCutShort) {
+  const std::vector<cli::PageFile> page = {
+      {"index.html", {'<', 'p', '>'}}, {"engine/wdosbox.wasm", {0, '\n', 0xFF}}, {"E.COM", {}}};
+  const std::vector<std::uint8_t> packed = cli::pack_page(page);
+  const std::vector<cli::PageFile> back = cli::unpack_page(packed);
+  ASSERT_EQ(back.size(), page.size());
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    EXPECT_EQ(back[i].name, page[i].name);
+    EXPECT_EQ(back[i].bytes, page[i].bytes);
+  }
+  for (std::size_t cut = 0; cut < packed.size(); ++cut) {
+    const std::span<const std::uint8_t> part(packed.data(), cut);
+    const bool at_a_file_end = cut == 0 || cli::pack_page({page[0]}).size() == cut ||
+                               cli::pack_page({page[0], page[1]}).size() == cut;
+    if (at_a_file_end && cut != 0) continue;
+    EXPECT_THROW(cli::unpack_page(part), std::runtime_error) << "cut at " << cut;
+  }
+  for (const std::string_view bad : {"a\n-1\n", "a\n9\nabc", "\n0\n", "a\nx\n"})
+    EXPECT_THROW(
+        cli::unpack_page(std::span(reinterpret_cast<const std::uint8_t*>(bad.data()), bad.size())),
+        std::runtime_error)
+        << bad;
+}
+
 // DOS names may hold '#', '%' and '&': the page's link and the server take
 // them through a URL's escapes.
 TEST(WebServe, NamesWithUrlMarks) {
