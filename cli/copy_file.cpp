@@ -47,4 +47,13 @@ std::vector<std::uint8_t> load_copy(const std::filesystem::path& file) {
   return bytes;
 }
 
+SoundCopy load_sound_copy(const std::filesystem::path& file) {
+  SoundCopy copy{load_copy(file), {}};
+  copy.description = maker::read_copy(copy.bytes);
+  if (!copy.description.sound())
+    throw CopyFileError(visible_text(file.string()) +
+                        ": not a sound copy: " + copy.description.faults.front());
+  return copy;
+}
+
 }  // namespace mirald::cli

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "maker/copy_reader.h"
+
 namespace mirald::cli {
 
 // The message names the file and what is wrong with it: "cannot read PATH:
@@ -15,5 +17,14 @@ struct CopyFileError : std::runtime_error {
 };
 
 std::vector<std::uint8_t> load_copy(const std::filesystem::path& file);
+
+struct SoundCopy {
+  std::vector<std::uint8_t> bytes;
+  maker::CopyDescription description;
+};
+
+// For the commands that use what a copy carries: as load_copy, and a copy
+// with faults refused too, "PATH: not a sound copy: FAULT".
+SoundCopy load_sound_copy(const std::filesystem::path& file);
 
 }  // namespace mirald::cli

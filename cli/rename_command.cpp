@@ -96,9 +96,7 @@ void rename_copy(const Request& request) {
     throw maker::MakeError("the new name '" + visible_text(request.new_name) +
                            "' holds a directory: the copy is renamed where it is");
   const std::filesystem::path to = from.parent_path() / request.new_name;
-  const maker::CopyDescription d = maker::read_copy(load_copy(from));
-  if (!d.sound())
-    throw maker::MakeError(visible_text(request.copy) + ": not a sound copy: " + d.faults.front());
+  const maker::CopyDescription d = load_sound_copy(from).description;
   const std::string program_name = maker::checked_dos_name(to.filename().string(), "the new name");
   const std::string text_name = request.text_name
                                     ? maker::checked_dos_name(*request.text_name, "the text name")

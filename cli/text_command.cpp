@@ -89,12 +89,8 @@ int text_command(std::span<const std::string> args) {
     if (request.output && maker::same_file(request.copy, *request.output))
       throw maker::MakeError("the output " + visible_text(*request.output) +
                              " is the copy itself, which the text would replace");
-    const std::vector<std::uint8_t> copy = load_copy(request.copy);
-    const maker::CopyDescription d = maker::read_copy(copy);
-    if (!d.sound())
-      throw maker::MakeError(visible_text(request.copy) +
-                             ": not a sound copy: " + d.faults.front());
-    const std::span<const std::uint8_t> stored = maker::stored_text(copy, d);
+    const SoundCopy copy = load_sound_copy(request.copy);
+    const std::span<const std::uint8_t> stored = maker::stored_text(copy.bytes, copy.description);
     const std::string text = request.cp437 ? std::string(stored.begin(), stored.end())
                                            : maker::utf8_text(stored, request.keep_line_ends);
     if (!request.output) return print_for(command, text);

@@ -117,14 +117,8 @@ int web_command(std::span<const std::string> args) {
           read_command_line(command, synopsis, help, request, [&] { return parse(args); }))
     return *status;
   try {
-    const std::vector<std::uint8_t> copy = load_copy(request.copy);
-    const maker::CopyDescription d = maker::read_copy(copy);
-    if (!d.sound()) {
-      std::cerr << command << ": " << visible_text(request.copy)
-                << ": not a sound copy: " << d.faults.front() << '\n';
-      return 2;
-    }
-    const std::vector<PageFile> page = make_page(copy, d, page_assets());
+    const SoundCopy copy = load_sound_copy(request.copy);
+    const std::vector<PageFile> page = make_page(copy.bytes, copy.description, page_assets());
     if (request.output)
       write_page(page, *request.output);
     else
