@@ -41,9 +41,10 @@ run: configured
 	@$(MAKE) -s --no-print-directory $(DOC)
 	@cd $(BUILD) && ./mirald MIRALD.COM
 
-# bin/mirald and share/man/man1/mirald.1 under $(DESTDIR)$(PREFIX).
+# bin/mirald, libexec/mirald/web-server, share/mirald/web and
+# share/man/man1/mirald.1 under $(DESTDIR)$(PREFIX).
 install: configured
-	@cmake --build $(BUILD) -j $(JOBS) --target mirald >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target mirald mirald_web_server mirald_web_page >/dev/null
 	@DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) >/dev/null
 
 test: build
