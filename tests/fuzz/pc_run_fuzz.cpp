@@ -19,6 +19,7 @@
 
 #include "machine/dos/path.h"
 #include "machine/pc.h"
+#include "tests/fuzz/command_keys.h"
 #include "tests/fuzz/fuzz_bytes.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/support/temp_dir.h"
@@ -27,11 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using mirald::Button;
-using mirald::Key;
 using mirald::Pc;
 using mirald::Printer;
 using mirald::Stop;
 using mirald::test::check;
+using mirald::test::command_keys;
 using mirald::test::FuzzBytes;
 
 // Small enough for a thousand inputs a second on the interpreter: a run
@@ -41,14 +42,6 @@ using mirald::test::FuzzBytes;
 constexpr std::uint64_t blocks_per_run = 250;
 constexpr std::chrono::microseconds time_per_run{250};
 constexpr int max_runs = 12;
-
-// The keys that the program acts on, so that mutations reach its commands.
-constexpr std::array<Key, 24> command_keys = {{
-    {0x1B, 0x01}, {0x00, 0x3B}, {0x00, 0x3C}, {0x00, 0x3D}, {0x00, 0x3E}, {0x00, 0x3F},
-    {0x00, 0x40}, {0x00, 0x41}, {0x00, 0x42}, {0x00, 0x43}, {0x00, 0x44}, {0x00, 0x48},
-    {0x00, 0x50}, {0x00, 0x49}, {0x00, 0x51}, {0x00, 0x47}, {0x00, 0x4F}, {0x00, 0x76},
-    {0x00, 0x84}, {'O', 0x18},  {'N', 0x31},  {'o', 0x18},  {'n', 0x31},  {0x0D, 0x1C},
-}};
 
 constexpr std::array<std::uint8_t, 3> refusals = {Printer::time_out, Printer::io_error,
                                                   Printer::out_of_paper};

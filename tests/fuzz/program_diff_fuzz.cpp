@@ -15,6 +15,7 @@
 #include "machine/pc.h"
 #include "maker/copy_maker.h"
 #include "maker/make_error.h"
+#include "tests/fuzz/command_keys.h"
 #include "tests/fuzz/fuzz_bytes.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/support/pc_agreement.h"
@@ -24,21 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using mirald::Button;
-using mirald::Key;
 using mirald::Pc;
 using mirald::Stop;
 using mirald::test::check;
+using mirald::test::command_keys;
 
 constexpr std::uint64_t blocks_per_run = 5'000'000;
 constexpr int max_events = 24;
-
-// The keys that the program acts on, and the answers of its windows.
-constexpr std::array<Key, 24> keys = {{
-    {0x1B, 0x01}, {0x00, 0x3B}, {0x00, 0x3C}, {0x00, 0x3D}, {0x00, 0x3E}, {0x00, 0x3F},
-    {0x00, 0x40}, {0x00, 0x41}, {0x00, 0x42}, {0x00, 0x43}, {0x00, 0x44}, {0x00, 0x48},
-    {0x00, 0x50}, {0x00, 0x49}, {0x00, 0x51}, {0x00, 0x47}, {0x00, 0x4F}, {0x00, 0x76},
-    {0x00, 0x84}, {'O', 0x18},  {'N', 0x31},  {'o', 0x18},  {'n', 0x31},  {0x0D, 0x1C},
-}};
 
 void deliver(Pc& pc, std::uint8_t kind, std::uint8_t arg) {
   const auto button = static_cast<Button>(arg % 3);
@@ -46,7 +39,7 @@ void deliver(Pc& pc, std::uint8_t kind, std::uint8_t arg) {
     case 0:
     case 1:
     case 2:
-      pc.keyboard().push(keys[arg % keys.size()]);
+      pc.keyboard().push(command_keys[arg % command_keys.size()]);
       break;
     case 3:
       pc.mouse().press(button);
