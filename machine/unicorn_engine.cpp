@@ -286,15 +286,21 @@ void UnicornState::host_changed(std::size_t page) {
   constexpr int max_ranges = 16;
   const std::size_t begin = page * page_size;
   int ranges = 0;
+  // A word at a time as loads, not memcmp calls: a sanitizer's build sends
+  // each of those through its interceptor.
+  const auto changed = [&](std::size_t at) {
+    std::uint64_t seen, now;
+    std::memcpy(&seen, shadow[page].get() + (at - begin), word);
+    std::memcpy(&now, memory.get() + at, word);
+    return seen != now;
+  };
   for (std::size_t at = begin; at < begin + page_size;) {
-    if (std::memcmp(shadow[page].get() + (at - begin), memory.get() + at, word) == 0) {
+    if (!changed(at)) {
       at += word;
       continue;
     }
     std::size_t end = at + word;
-    while (end < begin + page_size &&
-           std::memcmp(shadow[page].get() + (end - begin), memory.get() + end, word) != 0)
-      end += word;
+    while (end < begin + page_size && changed(end)) end += word;
     if (++ranges > max_ranges) return drop(at, begin + page_size);
     drop(at, end);
     at = end;

@@ -19,6 +19,7 @@
 #include "tests/fuzz/fuzz_bytes.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/fuzz/undefined_results.h"
+#include "tests/fuzz/untraced_compare.h"
 
 namespace {
 
@@ -100,7 +101,8 @@ void restore(CpuEngine& engine) {
   std::uint8_t* m = engine.memory();
   const std::uint8_t* p = pristine().data();
   for (std::size_t at = 0; at < memory_size; at += page_size)
-    if (std::memcmp(m + at, p + at, page_size) != 0) std::memcpy(m + at, p + at, page_size);
+    if (mirald::test::first_difference(m + at, p + at, page_size) != page_size)
+      std::memcpy(m + at, p + at, page_size);
 }
 
 std::array<std::unique_ptr<Side>, 2>& all_sides() {
@@ -173,12 +175,38 @@ std::string hex(std::uint32_t v) {
   return text;
 }
 
-std::string state(CpuEngine& e) {
-  std::string out;
-  for (int r = 0; r <= static_cast<int>(CpuRegister::gs); ++r)
-    out += std::string(names[r]) + "=" + hex(e.reg(static_cast<CpuRegister>(r))) + " ";
-  return out;
-}
+constexpr int register_count = static_cast<int>(CpuRegister::gs) + 1;
+
+// The instructions run so far and the registers each started from: kept as
+// numbers and put into words only when a property breaks, as building the
+// text at every step took a fifth of the target's time.
+class Trail {
+ public:
+  void add(std::uint64_t linear, CpuEngine& e) {
+    Step& step = steps_[taken_++];
+    step.linear = linear;
+    for (int r = 0; r < register_count; ++r) step.registers[r] = e.reg(static_cast<CpuRegister>(r));
+  }
+
+  std::string text() const {
+    std::string out;
+    for (int i = taken_ - 1; i >= 0; --i) {
+      out += hex(static_cast<std::uint32_t>(steps_[i].linear)).substr(3) + " from ";
+      for (int r = 0; r < register_count; ++r)
+        out += std::string(names[r]) + "=" + hex(steps_[i].registers[r]) + " ";
+      out += "\n";
+    }
+    return out;
+  }
+
+ private:
+  struct Step {
+    std::uint64_t linear;
+    std::array<std::uint32_t, register_count> registers;
+  };
+  std::array<Step, max_steps> steps_;
+  int taken_ = 0;
+};
 
 std::string registers_apart(CpuEngine& a, CpuEngine& b, std::uint32_t flag_mask) {
   std::string out;
@@ -223,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CpuEngine& a = *interpreter.engine;
   CpuEngine& b = *unicorn.engine;
 
-  std::string trail;
+  Trail trail;
   bool compare_memory = true;
   for (int step = 0; step < max_steps; ++step) {
     const std::uint32_t eip = a.reg(CpuRegister::eip);
@@ -235,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const mirald::test::Undefined undefined = mirald::test::undefined_after(
         bytes, {a.reg(CpuRegister::ecx), a.reg(CpuRegister::eax), a.reg(CpuRegister::eflags)});
     if (!undefined.compared || unicorn_known_fault(bytes, a)) break;
-    trail = hex(linear).substr(3) + " from " + state(a) + "\n" + trail;
+    trail.add(linear, a);
 
     const std::uint32_t cs = a.reg(CpuRegister::cs);
     std::array<std::uint8_t, 16> before;
@@ -282,7 +310,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::uint64_t next =
           std::uint64_t{a.reg(CpuRegister::cs)} * 16 + a.reg(CpuRegister::eip);
       check(next + 16 > mirald::Video::window_begin && next < mirald::Video::window_end,
-            "the code runs into the window on both engines", trail);
+            "the code runs into the window on both engines", [&] { return trail.text(); });
       break;
     }
     const int ex_a = exception_of(end_a, interpreter), ex_b = exception_of(end_b, unicorn);
@@ -293,19 +321,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       compare_memory = false;
       break;
     }
-    check(ex_a == ex_b, "both engines meet the same interrupt or exception",
-          "interpreter " + std::to_string(ex_a) + ", Unicorn " + std::to_string(ex_b) + " after " +
-              trail);
-    check(end_a == end_b || ex_a == 6, "both engines end the step alike",
-          std::to_string(static_cast<int>(end_a)) + " against " +
-              std::to_string(static_cast<int>(end_b)) + " after " + trail);
+    check(ex_a == ex_b, "both engines meet the same interrupt or exception", [&] {
+      return "interpreter " + std::to_string(ex_a) + ", Unicorn " + std::to_string(ex_b) +
+             " after " + trail.text();
+    });
+    check(end_a == end_b || ex_a == 6, "both engines end the step alike", [&] {
+      return std::to_string(static_cast<int>(end_a)) + " against " +
+             std::to_string(static_cast<int>(end_b)) + " after " + trail.text();
+    });
 
     const std::uint32_t flag_mask = compared_flags & ~undefined.flags;
     if (undefined.destination ||
         (undefined.destination_if_zero && (a.reg(CpuRegister::eflags) & mirald::test::flag_zf)))
       for (CpuRegister r : general) a.set_reg(r, b.reg(r));
     const std::string apart = registers_apart(a, b, flag_mask);
-    check(apart.empty(), "the registers agree after each instruction", apart + "after " + trail);
+    check(apart.empty(), "the registers agree after each instruction",
+          [&] { return apart + "after " + trail.text(); });
     if (ex_a >= 0 || end_a != CpuEnd::stopped) break;
     // What is undefined, the interpreter takes from Unicorn, so that what
     // follows starts alike.
@@ -314,13 +345,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::uint8_t* ma = a.memory();
   const std::uint8_t* mb = b.memory();
-  if (compare_memory && std::memcmp(ma, mb, memory_size) != 0) {
-    std::size_t at = 0;
-    while (ma[at] == mb[at]) ++at;
-    check(false, "the memory agrees",
-          "at " + hex(static_cast<std::uint32_t>(at)) + ": " + hex(ma[at]).substr(6) + " against " +
-              hex(mb[at]).substr(6) + " after " + trail);
-  }
+  const std::size_t at = compare_memory ? mirald::test::first_difference(ma, mb, memory_size) : 0;
+  check(at == memory_size || !compare_memory, "the memory agrees", [&] {
+    return "at " + hex(static_cast<std::uint32_t>(at)) + ": " + hex(ma[at]).substr(6) +
+           " against " + hex(mb[at]).substr(6) + " after " + trail.text();
+  });
   restore(a);
   restore(b);
   // Unicorn 2.0.1 remembers an exception that its hook took (QEMU's

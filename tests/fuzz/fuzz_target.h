@@ -3,6 +3,7 @@
 // streams that the commands under test print on.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,12 @@ inline void check(bool holds, const char* property, const std::string& detail = 
   if (holds) return;
   std::fprintf(stderr, "fuzz property broken: %s\n%s\n", property, detail.c_str());
   std::abort();
+}
+
+// The same, with the detail put into words only when the property breaks.
+template <std::invocable Detail>
+void check(bool holds, const char* property, Detail detail) {
+  if (!holds) check(false, property, detail());
 }
 
 // Where a target keeps the files it writes for every input: in memory where
