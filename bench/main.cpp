@@ -1,7 +1,8 @@
 // mirald-bench: measures the program and the runner and prints the table
 // of figures with their targets. --markdown prints it for
 // docs/performance.md; --runs N sets how many runs each timing takes;
-// --mirald PATH runs another build of mirald.
+// --mirald PATH runs another build of mirald; --only keys takes the two key
+// figures alone.
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -18,13 +19,14 @@
 
 namespace {
 
-constexpr const char* usage = "usage: mirald-bench [--markdown] [--runs N] [--mirald PATH]\n";
+constexpr const char* usage =
+    "usage: mirald-bench [--markdown] [--runs N] [--mirald PATH] [--only keys]\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace mirald::bench;
-  bool markdown = false;
+  bool markdown = false, only_keys = false;
   int runs = 5;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -32,6 +34,12 @@ int main(int argc, char** argv) {
       markdown = true;
     } else if (arg == "--mirald" && i + 1 < argc) {
       set_mirald_binary(argv[++i]);
+    } else if (arg == "--only" && i + 1 < argc && std::string_view(argv[i + 1]) == "keys") {
+      only_keys = true;
+      ++i;
+    } else if (arg == "--help") {
+      std::cout << usage;
+      return 0;
     } else if (arg == "--runs" && i + 1 < argc) {
       runs = std::atoi(argv[++i]);
       if (runs < 1) {
@@ -45,11 +53,15 @@ int main(int argc, char** argv) {
   }
   try {
     std::vector<Section> sections;
-    sections.push_back(instruction_figures());
-    sections.push_back(code_size_figures());
-    sections.push_back(paired_figures(runs));
-    sections.push_back(runner_figures(runs, std::min(runs, 3)));
-    sections.push_back(scale_figures(runs));
+    if (only_keys) {
+      sections.push_back(key_figures(runs));
+    } else {
+      sections.push_back(instruction_figures());
+      sections.push_back(code_size_figures());
+      sections.push_back(paired_figures(runs));
+      sections.push_back(runner_figures(runs, std::min(runs, 3)));
+      sections.push_back(scale_figures(runs));
+    }
     if (markdown)
       print_markdown(std::cout, sections);
     else

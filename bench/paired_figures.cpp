@@ -236,19 +236,32 @@ Figure dosbox_first_screen(std::span<const std::uint8_t> copy, const BenchDir& d
           "", Verdict::none};
 }
 
-}  // namespace
-
-Section paired_figures(int pairs) {
-  const auto copy = bench_copy(lines_of(100, 78));
-  const BenchDir dir(copy);
-  Section s{
-      "Paired ratios (100-line text; pairs of runs one after the other, interleaved)", {}, {}};
+void add_key_figures(Section& s, const BenchDir& dir, int pairs) {
   if (tmux_installed())
     s.figures.push_back(tmux_keys(dir, 8 * pairs));
   else
     s.figures.push_back(
         {"key to the changed screen, through tmux", "tmux not installed", "", Verdict::none});
   s.figures.push_back(terminal_keys(dir, 8 * pairs));
+}
+
+const char* const section_title =
+    "Paired ratios (100-line text; pairs of runs one after the other, interleaved)";
+
+}  // namespace
+
+Section key_figures(int pairs) {
+  const BenchDir dir(bench_copy(lines_of(100, 78)));
+  Section s{section_title, {}, {}};
+  add_key_figures(s, dir, pairs);
+  return s;
+}
+
+Section paired_figures(int pairs) {
+  const auto copy = bench_copy(lines_of(100, 78));
+  const BenchDir dir(copy);
+  Section s{section_title, {}, {}};
+  add_key_figures(s, dir, pairs);
   for (auto& f : first_screen(dir, 4 * pairs)) s.figures.push_back(std::move(f));
   s.figures.push_back(shot(dir, 4 * pairs));
   s.figures.push_back(version(dir, 4 * pairs));

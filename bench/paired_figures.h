@@ -13,5 +13,7 @@ namespace mirald::bench {
 
 // `pairs` pairs for each figure; DOSBox, the slowest, takes a fifth of them.
 Section paired_figures(int pairs);
+// The two key figures alone, with 8 × `pairs` pairs each.
+Section key_figures(int pairs);
 
 }  // namespace mirald::bench
