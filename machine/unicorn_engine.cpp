@@ -8,8 +8,16 @@
 // that only a full flush empties (a flush that touches the whole buffer),
 // and a program that keeps writing over the code it runs fills it until
 // Unicorn crashes the host (Unicorn issue 1946). So the engine counts what
-// it translates, a block when it first runs and again once written over,
-// and an engine that has translated too much is renewed where it stopped.
+// it translates, and an engine that has translated too much is renewed
+// where it stopped.
+//
+// The count comes from the translator itself: RAM is mapped readable and
+// writable but not executable, and the hook for fetches from memory that
+// may not be executed, which Unicorn calls only as it translates, counts
+// each read and lets it through. A write hook would tell the engine of the
+// program's writes onto its code instead, but in Unicorn 2.0.1 any write
+// hook sends every load and store of all translated code through the slow
+// path, and it gets the flags of a shift or rotate of memory wrong.
 //
 // Hooks that Unicorn is given cannot be removed without dropping every
 // translation that calls them, so the engine's own hooks stay for good
@@ -33,19 +41,20 @@ namespace {
 constexpr std::size_t page_size = 0x1000;
 // Far below what fills Unicorn's buffer: a translated block takes some
 // hundred bytes of it, and a few kilobytes at most.
-constexpr std::uint64_t max_translations = 65536;
+// The translator reads an instruction in one to four parts; a translated
+// block takes some hundred bytes of the buffer, a few kilobytes at most.
+constexpr std::uint64_t max_translations = 65536;  // reads of code
 constexpr std::uint64_t max_translated_bytes = 1 << 20;
 
 // One bit per byte of memory.
 class ByteBits {
  public:
   explicit ByteBits(std::size_t size) : words_((size + 63) / 64) {}
-  bool test(std::uint64_t i) const { return (words_[i / 64] >> (i % 64)) & 1; }
-  bool all(std::uint64_t begin, std::uint64_t end) const {
-    bool all = true;
+  bool any(std::uint64_t begin, std::uint64_t end) const {
+    bool any = false;
     each_word(begin, end,
-              [&](std::uint64_t& word, std::uint64_t mask) { all &= (word & mask) == mask; });
-    return all;
+              [&](std::uint64_t& word, std::uint64_t mask) { any |= (word & mask) != 0; });
+    return any;
   }
   void set(std::uint64_t begin, std::uint64_t end) {
     each_word(begin, end, [](std::uint64_t& word, std::uint64_t mask) { word |= mask; });
@@ -98,7 +107,6 @@ struct UnicornState {
         memory(allocate_memory(bytes), MemoryUnmap{bytes}),
         shadow(bytes / page_size + 1),
         code_bytes(bytes),
-        block_starts(bytes),
         watched(bytes / page_size + 1) {
     open();
   }
@@ -119,7 +127,7 @@ struct UnicornState {
                               void* self);
   static void on_interrupt(uc_engine*, std::uint32_t intno, void* self);
   static void on_block(uc_engine*, std::uint64_t address, std::uint32_t size, void* self);
-  static void on_write(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t value,
+  static bool on_fetch(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t,
                        void* self);
 
   struct Hook {
@@ -135,10 +143,10 @@ struct UnicornState {
   std::unique_ptr<std::uint8_t, MemoryUnmap> memory;
   uc_engine* uc = nullptr;
   uc_context* fresh = nullptr;  // the CPU's state when the engine was opened
-  // The memory as the translations of the watched pages saw it; bytes
-  // that a translation holds and addresses where one starts.
+  // The memory of the pages that hold translated code, with the bytes the
+  // translator read as it read them; the bytes it read.
   std::vector<std::unique_ptr<std::uint8_t[]>> shadow;  // a page each, when watched
-  ByteBits code_bytes, block_starts;
+  ByteBits code_bytes;
   std::vector<bool> watched;
   std::vector<std::size_t> watched_pages;
   std::uint64_t translations = 0, translated_bytes = 0;
@@ -174,10 +182,13 @@ void UnicornState::open() {
   if (uc_open(UC_ARCH_X86, UC_MODE_16, &uc) != UC_ERR_OK) fail();
   uc_hook handle;
   std::uint8_t* m = memory.get();
-  if (uc_mem_map_ptr(uc, 0, device_begin, UC_PROT_ALL, m) != UC_ERR_OK ||
+  constexpr std::uint32_t data = UC_PROT_READ | UC_PROT_WRITE;
+  if (uc_mem_map_ptr(uc, 0, device_begin, data, m) != UC_ERR_OK ||
       uc_mmio_map(uc, device_begin, device_end - device_begin, &on_device_read, this,
                   &on_device_write, this) != UC_ERR_OK ||
-      uc_mem_map_ptr(uc, device_end, size - device_end, UC_PROT_ALL, m + device_end) != UC_ERR_OK ||
+      uc_mem_map_ptr(uc, device_end, size - device_end, data, m + device_end) != UC_ERR_OK ||
+      uc_hook_add(uc, &handle, UC_HOOK_MEM_FETCH_PROT, reinterpret_cast<void*>(&on_fetch), this, 1,
+                  0) != UC_ERR_OK ||
       uc_hook_add(uc, &handle, UC_HOOK_INTR, reinterpret_cast<void*>(&on_interrupt), this, 1, 0) !=
           UC_ERR_OK ||
       uc_hook_add(uc, &handle, UC_HOOK_BLOCK, reinterpret_cast<void*>(&on_block), this, 1, 0) !=
@@ -196,7 +207,6 @@ void UnicornState::close() {
   uc = nullptr;
   fresh = nullptr;
   code_bytes.clear_all();
-  block_starts.clear_all();
   std::fill(watched.begin(), watched.end(), false);
   watched_pages.clear();
   for (auto& page : shadow) page.reset();
@@ -228,59 +238,54 @@ void UnicornState::on_interrupt(uc_engine*, std::uint32_t intno, void* self) {
   s->hooks.interrupt(s->hooks.client, intno);
 }
 
-void UnicornState::on_block(uc_engine*, std::uint64_t address, std::uint32_t size, void* self) {
+void UnicornState::on_block(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
   auto* s = static_cast<UnicornState*>(self);
-  const std::uint64_t end =
-      std::min<std::uint64_t>(address + std::max<std::uint32_t>(size, 1), s->size);
-  if (address < end && !(s->block_starts.test(address) && s->code_bytes.all(address, end)))
-    s->note_translation(address, static_cast<std::uint32_t>(end - address));
-  if (s->worn()) {
-    s->renewing = true;
-    uc_emu_stop(s->uc);
-    return;
-  }
+  // Stopped to be renewed: the block runs in the next engine.
+  if (s->renewing) return;
   s->hooks.block(s->hooks.client, address);
 }
 
+// The translator reads code: the first time a block runs, and again after
+// the program or the host wrote over it, even with the same bytes. The
+// adapters' window is no RAM: a fetch there stays refused.
+bool UnicornState::on_fetch(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t,
+                            void* self) {
+  auto* s = static_cast<UnicornState*>(self);
+  const std::uint64_t end =
+      std::min<std::uint64_t>(address + static_cast<std::uint64_t>(std::max(size, 1)), s->size);
+  if (address >= end || (end > s->device_begin && address < s->device_end)) return false;
+  s->note_translation(address, static_cast<std::uint32_t>(end - address));
+  if (s->worn() && !s->renewing) {
+    s->renewing = true;
+    uc_emu_stop(s->uc);
+  }
+  return true;
+}
+
 void UnicornState::note_translation(std::uint64_t address, std::uint32_t bytes) {
-  block_starts.set(address, address + 1);
   code_bytes.set(address, address + bytes);
   ++translations;
   translated_bytes += bytes;
-  for (std::size_t page = address / page_size; page <= (address + bytes - 1) / page_size; ++page)
+  for (std::uint64_t at = address; at < address + bytes; ++at) {
+    const std::size_t page = at / page_size;
     if (!watched[page]) watch_page(page);
+    shadow[page][at % page_size] = memory.get()[at];
+  }
 }
 
-// Writes by the program onto a page that holds translated code: Unicorn
-// drops the translations written over, which count again when they run.
-// Pages without code are not watched, so their writes cost nothing more.
+// A page that holds translated code: what the host writes there is found
+// by comparing the page with its shadow.
 void UnicornState::watch_page(std::size_t page) {
-  uc_hook handle;
   const std::uint64_t begin = page * page_size;
-  add_hook(UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&on_write), this, begin,
-           begin + page_size - 1, &handle);
   watched[page] = true;
   watched_pages.push_back(page);
   shadow[page] = std::make_unique<std::uint8_t[]>(page_size);
   std::memcpy(shadow[page].get(), memory.get() + begin, page_size);
 }
 
-void UnicornState::on_write(uc_engine*, uc_mem_type, std::uint64_t address, int size,
-                            std::int64_t value, void* self) {
-  auto* s = static_cast<UnicornState*>(self);
-  const std::uint64_t end =
-      std::min<std::uint64_t>(address + static_cast<std::uint64_t>(size), s->size);
-  for (std::uint64_t i = address; i < end; ++i) {
-    if (auto& page = s->shadow[i / page_size])
-      page[i % page_size] =
-          static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * (i - address)));
-  }
-  s->code_bytes.clear(address, end);
-  s->block_starts.clear(address, end);
-}
-
-// The host changed bytes of a page that holds translated code: the
-// translations of the changed ranges go, the rest of the page's stay.
+// The page differs from its shadow: the host changed bytes, or the program
+// wrote there (Unicorn has dropped what that overwrote). The translations
+// of the changed ranges that hold code go, the rest of the page's stay.
 void UnicornState::host_changed(std::size_t page) {
   constexpr std::size_t word = sizeof(std::uint64_t);
   constexpr int max_ranges = 16;
@@ -301,8 +306,12 @@ void UnicornState::host_changed(std::size_t page) {
     }
     std::size_t end = at + word;
     while (end < begin + page_size && changed(end)) end += word;
-    if (++ranges > max_ranges) return drop(at, begin + page_size);
-    drop(at, end);
+    if (!code_bytes.any(at, end)) {
+      std::memcpy(shadow[page].get() + (at - begin), memory.get() + at, end - at);
+    } else {
+      if (++ranges > max_ranges) return drop(at, begin + page_size);
+      drop(at, end);
+    }
     at = end;
   }
 }
@@ -310,7 +319,6 @@ void UnicornState::host_changed(std::size_t page) {
 void UnicornState::drop(std::uint64_t begin, std::uint64_t end) {
   uc_ctl_remove_cache(uc, begin, end);
   code_bytes.clear(begin, end);
-  block_starts.clear(begin, end);
   for (std::uint64_t at = begin; at < end;) {
     const std::uint64_t page = at / page_size,
                         next = std::min<std::uint64_t>(end, (page + 1) * page_size);

@@ -137,12 +137,7 @@ int exception_of(CpuEnd end, const Side& s) {
 //   tests/fuzz/corpus/code_diff/enter_nested);
 // - RETF and IRET whose words wrap past SP = FFFFh read the later ones past
 //   the stack segment's end, where a 386 reads them at its start
-//   (.../far_return_wrapping);
-// - a shift or rotate of memory that a write hook watches (the adapter
-//   watches the pages that hold translated code, where a COM program keeps
-//   its data too) leaves other flags than without the hook: SHR byte [BX],
-//   CL of 12h by 1 sets CF (.../shift_memory_watched, and SHLD of memory,
-//   .../shld_memory).
+//   (.../far_return_wrapping).
 bool unicorn_known_fault(std::span<const std::uint8_t> code, CpuEngine& e) {
   std::size_t at = 0;
   bool operand32 = false;
@@ -151,15 +146,6 @@ bool unicorn_known_fault(std::span<const std::uint8_t> code, CpuEngine& e) {
                      code[at] == 0xF2 || code[at] == 0xF3))
     operand32 ^= code[at++] == 0x66;
   if (code[at] == 0xC8 && (code[at + 3] & 0x1F) > 1) return true;
-  const bool memory_operand = (code[at + 1] >> 6) != 3;
-  if (((code[at] >= 0xD0 && code[at] <= 0xD3) || code[at] == 0xC0 || code[at] == 0xC1) &&
-      memory_operand)
-    return true;
-  if (code[at] == 0x0F &&
-      (code[at + 1] == 0xA4 || code[at + 1] == 0xA5 || code[at + 1] == 0xAC ||
-       code[at + 1] == 0xAD) &&
-      (code[at + 2] >> 6) != 3)
-    return true;
   const std::uint32_t sp = e.reg(CpuRegister::esp) & 0xFFFF;
   const std::uint32_t words = code[at] == 0xCF ? 3 : 2;
   const std::uint32_t bytes = words * (operand32 ? 4 : 2);

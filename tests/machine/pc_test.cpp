@@ -532,6 +532,76 @@ TEST_F(PcCode, CountsARepStringInstructionOnceAndItsRepetitionsApart) {
   EXPECT_EQ(pc.repetitions(), 5u);
 }
 
+// A shift or rotate of memory where a COM program keeps its data, on the
+// page of its own code: both engines give the flags a 386 defines for it
+// (Unicorn 2.0.1 got them wrong on a page that a write hook watched).
+struct ShiftCase {
+  const char* name;
+  std::vector<std::uint8_t> shift;  // over the word at `operand`
+  std::uint16_t defined;            // the flags it defines or leaves alone
+};
+
+constexpr std::uint16_t operand = 0x0F00;  // on the 4 KiB page of the code
+constexpr std::uint8_t at_lo = operand & 0xFF, at_hi = operand >> 8;
+// Of OF SF ZF AF PF CF: a shift leaves AF undefined, and OF too past a
+// count of 1; a rotate leaves SF, ZF, AF and PF as they were.
+constexpr std::uint16_t shift_by_1 = 0x08C5, shift_by_more = 0x00C5;
+constexpr std::uint16_t rotate_by_1 = 0x08D5, rotate_by_more = 0x00D5;
+
+const ShiftCase shift_cases[] = {
+    {"shl_word_1", {0xD1, 0x26, at_lo, at_hi}, shift_by_1},
+    {"shr_word_cl", {0xD3, 0x2E, at_lo, at_hi}, shift_by_more},
+    {"sar_byte_cl", {0xD2, 0x3E, at_lo, at_hi}, shift_by_more},
+    {"shl_word_imm", {0xC1, 0x26, at_lo, at_hi, 0x05}, shift_by_more},
+    {"shl_byte_imm", {0xC0, 0x26, at_lo, at_hi, 0x07}, shift_by_more},
+    {"rol_word_cl", {0xD3, 0x06, at_lo, at_hi}, rotate_by_more},
+    {"ror_byte_1", {0xD0, 0x0E, at_lo, at_hi}, rotate_by_1},
+    {"rcl_word_cl", {0xD3, 0x16, at_lo, at_hi}, rotate_by_more},
+    {"rcr_byte_imm", {0xC0, 0x1E, at_lo, at_hi, 0x03}, rotate_by_more},
+    {"shld_word_imm", {0x0F, 0xA4, 0x1E, at_lo, at_hi, 0x04}, shift_by_more},
+    {"shld_word_cl", {0x0F, 0xA5, 0x1E, at_lo, at_hi}, shift_by_more},
+    {"shrd_word_imm", {0x0F, 0xAC, 0x1E, at_lo, at_hi, 0x06}, shift_by_more},
+    {"shrd_word_cl", {0x0F, 0xAD, 0x1E, at_lo, at_hi}, shift_by_more},
+};
+
+class PcShift : public PcHarness, public testing::WithParamInterface<ShiftCase> {};
+
+TEST_P(PcShift, OfMemoryBesideTheCodeGivesTheSameFlagsOnBothEngines) {
+  if (!interpreter_available()) GTEST_SKIP() << "this build has no interpreter";
+  const ShiftCase& c = GetParam();
+  // Each value twice: the shift's flags from a zero flag set and clear.
+  const std::uint16_t values[] = {0x8001, 0x4000, 0x0000, 0xFFFF, 0x00F0};
+  Code code;
+  std::uint16_t at = results;
+  for (std::uint16_t value : values) {
+    for (std::uint8_t before : {0x00, 0xFF}) {
+      // mov word [operand], value; mov bx, 9ABCh; mov cl, 3; mov ah, before; sahf
+      code.bytes({0xC7, 0x06, at_lo, at_hi, std::uint8_t(value), std::uint8_t(value >> 8)})
+          .mov(R16::bx, 0x9ABC)
+          .bytes({0xB1, 0x03, 0xB4, before, 0x9E});
+      for (std::uint8_t b : c.shift) code.bytes({b});
+      code.store_flags(at).bytes({0xA1, at_lo, at_hi}).store(R16::ax, at + 2);
+      at += 4;
+    }
+  }
+  code.exit();
+  ASSERT_LT(code.here(), operand);
+  std::vector<std::uint16_t> seen[2];
+  for (EngineKind engine : {EngineKind::unicorn, EngineKind::interpreter}) {
+    PcOptions o = options();
+    o.engine = engine;
+    auto pc = load(code, o);
+    ASSERT_EQ(pc->run(100'000), Stop::ended) << pc->crash_message();
+    for (std::uint16_t a = results; a < at; a += 4) {
+      seen[engine == EngineKind::interpreter].push_back(word(*pc, a) & c.defined);
+      seen[engine == EngineKind::interpreter].push_back(word(*pc, a + 2));
+    }
+  }
+  EXPECT_EQ(seen[0], seen[1]) << "flags and result, Unicorn against the interpreter";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shifts, PcShift, testing::ValuesIn(shift_cases), case_name);
+
 using PcRouting = PcHarness;
 
 TEST_F(PcRouting, AbsentVectorsAndUnknownFunctionsLeaveRegistersAlone) {

@@ -68,8 +68,9 @@ struct Storm {
 };
 
 // A far jump or call into zero memory: the zeros run as add [bx+si],al over
-// pages that hold translated code, which Unicorn translates again and again
-// until its bookkeeping fills memory and crashes.
+// pages that hold translated code, which Unicorn translates again and again;
+// its bookkeeping grew by some 13 MB a second until the engine was renewed
+// by what the translator reads rather than by the blocks that run.
 const Storm storms[] = {
     {"far_jump_into_zeros", {0xEA, 0x0F, 0xCB, 0x39, 0x01}},
     {"far_call_into_zeros", {0x9A, 0x0F, 0xCB, 0x39, 0x01}},
@@ -77,20 +78,20 @@ const Storm storms[] = {
 
 class TranslationStorm : public testing::TestWithParam<Storm> {};
 
-// In one run as shot makes it, the child is killed at its memory bound
-// (low here, to be quick) and the crash is said.
-TEST_P(TranslationStorm, EndsAtTheChildsMemoryBound) {
+// In one run as shot makes it, the storm runs until the run's time is up
+// within a low memory bound of the child (which the parent watches), and
+// the PC runs on after it.
+TEST_P(TranslationStorm, StaysWithinTheChildsMemoryBound) {
   TempDir dir;
   Bytes copy = small_copy();
   patch_start(copy, GetParam().code);
   PcOptions options;
   options.dir = dir.path();
   ChildLimits limits;
-  limits.memory = std::uint64_t{96} << 20;
+  limits.memory = std::uint64_t{48} << 20;
   PcChild pc(copy, options, limits);
-  ASSERT_EQ(pc.run(50'000'000, std::chrono::seconds(10)), Stop::crashed);
-  EXPECT_THAT(pc.crash_message(), HasSubstr("emulated CPU")) << pc.crash_message();
-  EXPECT_EQ(pc.run(100'000), Stop::crashed);
+  ASSERT_EQ(pc.run(50'000'000, std::chrono::seconds(5)), Stop::slice) << pc.crash_message();
+  EXPECT_EQ(pc.run(100'000), Stop::slice) << pc.crash_message();
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, TranslationStorm, testing::ValuesIn(storms), case_name);
