@@ -1,6 +1,7 @@
 #include "machine/child_confinement.h"
 
 #include <linux/landlock.h>
+#include <linux/seccomp.h>
 #include <seccomp.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -14,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "machine/system_call_filter.h"
 
 namespace mirald {
 namespace {
@@ -95,82 +99,23 @@ void on_denied_call(int, siginfo_t* info, void*) {
   ::syscall(SYS_exit_group, denied_call_status);
 }
 
-// What the engine, the DOS file calls and the channel to the parent use;
-// anything else ends the process. No process, socket, exec or ptrace call.
-// Empty, or why not.
+// The calls of machine/system_calls/allowed_calls.cpp; anything else ends
+// the process. The program was made when mirald was built: only the
+// child's own process id goes into it here. Empty, or why not.
 std::string filter_system_calls() {
   struct sigaction trap {};
   trap.sa_sigaction = on_denied_call;
   trap.sa_flags = SA_SIGINFO;
   sigemptyset(&trap.sa_mask);
   if (::sigaction(SIGSYS, &trap, nullptr) != 0) return std::strerror(errno);
-  // The filter goes in through prctl(2), which every kernel with seccomp
-  // filters has: told so, libseccomp makes no probing calls of its own.
-  // (Its level 2, seccomp(2), leaves the call's number unresolved without
-  // the probes in libseccomp 2.5.)
-  seccomp_api_set(1);
-  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_TRAP);
-  if (!filter) return "libseccomp cannot make a filter";
-  const int allowed[] = {
-      SCMP_SYS(read),
-      SCMP_SYS(sendto),
-      SCMP_SYS(recvfrom),
-      SCMP_SYS(sendmsg),
-      SCMP_SYS(recvmsg),
-      SCMP_SYS(write),
-      SCMP_SYS(readv),
-      SCMP_SYS(writev),
-      SCMP_SYS(pread64),
-      SCMP_SYS(pwrite64),
-      SCMP_SYS(close),
-      SCMP_SYS(lseek),
-      SCMP_SYS(fstat),
-      SCMP_SYS(newfstatat),
-      SCMP_SYS(statx),
-      SCMP_SYS(openat),
-      SCMP_SYS(getdents64),
-      SCMP_SYS(unlinkat),
-      SCMP_SYS(ftruncate),
-      SCMP_SYS(fsync),
-      SCMP_SYS(fdatasync),
-      SCMP_SYS(fcntl),
-      SCMP_SYS(mmap),
-      SCMP_SYS(munmap),
-      SCMP_SYS(mprotect),
-      SCMP_SYS(mremap),
-      SCMP_SYS(madvise),
-      SCMP_SYS(brk),
-      SCMP_SYS(futex),
-      SCMP_SYS(exit),
-      SCMP_SYS(exit_group),
-      SCMP_SYS(rt_sigreturn),
-      SCMP_SYS(rt_sigprocmask),
-      SCMP_SYS(getpid),
-      SCMP_SYS(gettid),
-      SCMP_SYS(getrusage),
-      SCMP_SYS(clock_gettime),
-      SCMP_SYS(gettimeofday),
-      SCMP_SYS(sched_yield),
-      SCMP_SYS(getrandom),
-      SCMP_SYS(restart_syscall),
-  };
-  bool ok = true;
-  for (int call : allowed) ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
-  // The sanitizers' runtime gives its signal handlers a stack of their own.
-  ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(sigaltstack), 0) == 0;
-  // Its own limits only (the CPU time of each run), and signals to itself
-  // only (abort()).
-  const scmp_arg_cmp self_limits{0, SCMP_CMP_EQ, 0, 0};
-  const scmp_arg_cmp self_signals{0, SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid()), 0};
-  ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 1, self_limits) == 0;
-  ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1, self_signals) == 0;
-  // Signal handlers, but none for SIGSYS but the one above.
-  const scmp_arg_cmp not_sigsys{0, SCMP_CMP_NE, SIGSYS, 0};
-  ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(rt_sigaction), 1, not_sigsys) == 0;
-  const int loaded = ok ? seccomp_load(filter) : 0;
-  seccomp_release(filter);
-  if (!ok) return "libseccomp cannot build the filter";
-  return loaded == 0 ? "" : std::strerror(-loaded);
+  const std::vector<sock_filter> program = system_call_filter(::getpid());
+  const sock_fprog loaded{static_cast<unsigned short>(program.size()),
+                          const_cast<sock_filter*>(program.data())};
+  // Through prctl(2), which every kernel with seccomp filters has.
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &loaded) != 0)
+    return std::strerror(errno);
+  return "";
 }
 
 std::uint64_t mapped_bytes() {

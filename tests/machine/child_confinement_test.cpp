@@ -17,7 +17,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "machine/system_call_filter.h"
+#include "machine/system_calls/allowed_calls.h"
 #include "tests/support/temp_dir.h"
 
 namespace mirald::test {
@@ -82,6 +85,10 @@ const Denied denied_cases[] = {
      SYS_execve},
     {"signal_another_process", false, "seccomp",
      [](const std::string&) { return ::kill(1, 0) < 0; }, SYS_kill},
+    {"signal_itself", false, "seccomp",
+     [](const std::string&) { return ::syscall(SYS_tgkill, ::getpid(), ::gettid(), 0) == 0; }},
+    {"signal_init", false, "seccomp",
+     [](const std::string&) { return ::syscall(SYS_tgkill, 1, 1, 0) < 0; }, SYS_tgkill},
     {"an_unlisted_call", false, "seccomp",
      [](const std::string&) {
        utsname name;
@@ -153,6 +160,22 @@ TEST(ChildConfinement, BoundsTheCpuTimeForGood) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == not_in_force) GTEST_SKIP() << "no rlimits here";
   EXPECT_EQ(WEXITSTATUS(status), done);
+}
+
+// No child runs libseccomp, yet each loads what libseccomp makes of the
+// list for that very child.
+TEST(ChildConfinement, LoadsWhatLibseccompMakesOfTheList) {
+  for (const pid_t self : {::getpid(), pid_t{1}, pid_t{4194304}}) {
+    const std::vector<sock_filter> loaded = system_call_filter(self);
+    const std::vector<sock_filter> made = allowed_calls_program(self);
+    ASSERT_EQ(loaded.size(), made.size()) << "process " << self;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      EXPECT_EQ(loaded[i].code, made[i].code) << "instruction " << i << ", process " << self;
+      EXPECT_EQ(loaded[i].jt, made[i].jt) << "instruction " << i << ", process " << self;
+      EXPECT_EQ(loaded[i].jf, made[i].jf) << "instruction " << i << ", process " << self;
+      EXPECT_EQ(loaded[i].k, made[i].k) << "instruction " << i << ", process " << self;
+    }
+  }
 }
 
 TEST(ChildConfinement, NamesSystemCalls) {
