@@ -62,6 +62,7 @@ struct Decoded {
   bool operand32 = false;
   bool pops_flags = false;     // POPF or IRET: 386 bits 12-14 taken from the stack
   int segment = -1;            // a segment override prefix, as R_*_INDEX
+  std::uint8_t repeat = 0;     // the last REP prefix, F2h or F3h, or 0
   std::uint64_t modrm_at = 0;  // where the ModR/M byte lies
   // 386: BOUND, which libx86emu lacks (it raises exception 6): the adapter
   // runs it.
@@ -71,6 +72,18 @@ struct Decoded {
   // libx86emu takes the offset modulo the width in the operand itself. The
   // adapter runs them.
   std::uint8_t bit_test = 0;  // the second opcode byte, or 0
+  // 386: SHLD and SHRD take the count modulo 32, and CL may be part of
+  // either operand (SHRD CX, DX, CL), where a CL changed for the one
+  // instruction would change the result; libx86emu shifts by all of the
+  // count. The adapter runs them.
+  std::uint8_t double_shift = 0;  // the second opcode byte, or 0
+  // 386: ENTER with a 32-bit operand size pushes EBP as a doubleword;
+  // libx86emu pushes BP as a word on a 16-bit stack. The adapter runs it.
+  bool enter32 = false;
+  // 386: PUSHA, PUSHAD, POPA and POPAD move SP on a 16-bit stack, which
+  // wraps at 64 KB; libx86emu adds to ESP, and its upper half takes the
+  // carry. The adapter keeps that half.
+  bool push_pop_all = false;
   // 386: an encoding the 386 does not define, which libx86emu runs or half
   // runs before it raises exception 6 (C7h /4 writes its word): the adapter
   // raises the exception before it runs.
@@ -80,6 +93,10 @@ struct Decoded {
   // exception 0 for that dividend whatever the divisor, as no quotient fits:
   // the adapter raises it before the instruction runs.
   bool wide_idiv = false;
+  // 386: XLAT with a 32-bit address size reads at EBX + AL, and past an
+  // offset of FFFFh raises exception 13; libx86emu reads it elsewhere
+  // without the check.
+  bool xlat32 = false;
   // AAM 0: libx86emu divides by the immediate on the host (SIGFPE); a 386
   // raises exception 0.
   bool aam_zero = false;
@@ -229,6 +246,8 @@ class InterpreterEngine final : public CpuEngine {
   // -1 once run, or the exception it raises.
   int run_bound();
   int run_bit_test();
+  int run_double_shift();
+  int run_enter32();
   void mend_count();
   std::uint8_t byte_at(std::uint64_t linear) const {
     return linear < s_->size ? s_->memory[linear] : 0xFF;
@@ -262,11 +281,16 @@ class InterpreterEngine final : public CpuEngine {
   std::uint64_t count_patched_at_ = 0;
   std::uint8_t count_byte_ = 0, count_patched_ = 0;
   bool carry_from_sign_ = false;
+  // 386: the same where CL is also the destination (SAR CL, CL by 8 or
+  // more, SAR CX, CL by 16 or more): the width of the sign to fill with.
+  std::uint8_t sign_fill_ = 0;
+  bool sign_ = false;
   // 386: SHR of a word by 16 or more leaves 0 with PF set; libx86emu
   // clears PF.
   bool set_parity_ = false;
   bool clear_overflow_ = false;
   std::uint16_t call_target_ = 0;
+  std::uint32_t esp_upper_ = 0;
   // 386: a shift by a masked count of 0 changes no flag; libx86emu clears
   // OF (SHR AX, CL with CL = 0). FLAGS come back after it.
   bool keep_flags_ = false;
@@ -494,7 +518,6 @@ int InterpreterEngine::interrupt(std::uint8_t number, unsigned type) {
 Decoded InterpreterEngine::decode(std::uint64_t linear) const {
   Decoded d;
   std::uint64_t at = linear;
-  bool rep = false;
   for (int i = 0; i < 15; ++i, ++at) {
     const std::uint8_t b = byte_at(at);
     const Prefix p = prefixes[b];
@@ -507,7 +530,7 @@ Decoded InterpreterEngine::decode(std::uint64_t linear) const {
     if (b == 0x65) d.segment = R_GS_INDEX;
     if (p == Prefix::operand_size) d.operand32 = !d.operand32;
     if (p == Prefix::address_size) d.address32 = !d.address32;
-    if (p == Prefix::repeat) rep = true;
+    if (p == Prefix::repeat) d.repeat = b;
   }
   if (at - linear == 15) {
     d.too_long = true;
@@ -532,6 +555,9 @@ Decoded InterpreterEngine::decode(std::uint64_t linear) const {
   if (op == 0xF7 && reg == 7) d.wide_idiv = true;
   if (op == 0xD4 && modrm == 0) d.aam_zero = true;
   if (op == 0xD4) d.aam = true;
+  if (op == 0xD7 && d.address32) d.xlat32 = true;
+  if (op == 0xC8 && d.operand32) d.enter32 = true;
+  if (op == 0x60 || op == 0x61) d.push_pop_all = true;
   if (((op == 0xC6 || op == 0xC7 || op == 0x8F) && reg != 0) || (op == 0xFE && reg > 1) ||
       (op == 0xFF && reg == 7) || ((op == 0x8C || op == 0x8E) && reg > 5) ||
       (op == 0x8E && reg == 1)) {
@@ -540,7 +566,7 @@ Decoded InterpreterEngine::decode(std::uint64_t linear) const {
   }
   if (op == 0xC0 || op == 0xC1)
     d.count_at = at + 1 + modrm_length(modrm, byte_at(at + 2), d.address32);
-  if (rep && is_string_op(op)) {
+  if (d.repeat != 0 && is_string_op(op)) {
     d.after = After::rep_string;
     return d;
   }
@@ -568,7 +594,10 @@ Decoded InterpreterEngine::decode(std::uint64_t linear) const {
       if ((op2 >= 0x80 && op2 <= 0x8F) || op2 == 0xB2 || op2 == 0x01 || op2 == 0x22 ||
           op2 == 0x23 || op2 == 0x06)
         d.after = After::block_end;
-      if (op2 == 0xA5 || op2 == 0xAD) d.count_in_cl = true;
+      if (op2 == 0xA4 || op2 == 0xA5 || op2 == 0xAC || op2 == 0xAD) {
+        d.double_shift = op2;
+        d.modrm_at = at + 2;
+      }
       if (op2 == 0xBA) {
         d.bit_test_immediate = true;
         d.count_mask = d.operand32 ? 31 : 15;
@@ -578,8 +607,6 @@ Decoded InterpreterEngine::decode(std::uint64_t linear) const {
         d.bit_test = op2;
         d.modrm_at = at + 2;
       }
-      if (op2 == 0xA4 || op2 == 0xAC)
-        d.count_at = at + 2 + modrm_length(byte_at(at + 2), byte_at(at + 3), d.address32);
       return d;
     }
     case 0xFF:
@@ -729,6 +756,109 @@ int InterpreterEngine::run_bit_test() {
   return -1;
 }
 
+int InterpreterEngine::run_double_shift() {
+  x86emu_regs_t& x = s_->emu->x86;
+  const std::uint64_t at = current_.modrm_at;
+  const std::uint8_t modrm = byte_at(at);
+  const bool immediate = current_.double_shift == 0xA4 || current_.double_shift == 0xAC;
+  const bool left = current_.double_shift == 0xA4 || current_.double_shift == 0xA5;
+  const std::uint64_t operand_end = at + modrm_length(modrm, byte_at(at + 1), current_.address32);
+  const unsigned count = (immediate ? byte_at(operand_end) : x.R_CL) & 31;
+  const unsigned width = current_.operand32 ? 32 : 16;
+  const std::uint32_t mask = current_.operand32 ? 0xFFFFFFFFu : 0xFFFFu;
+  std::uint32_t* const regs[8] = {&x.R_EAX, &x.R_ECX, &x.R_EDX, &x.R_EBX,
+                                  &x.R_ESP, &x.R_EBP, &x.R_ESI, &x.R_EDI};
+  const std::uint32_t source = *regs[(modrm >> 3) & 7] & mask;
+  std::uint32_t* destination_register = nullptr;
+  std::uint64_t linear = 0;
+  std::uint32_t destination = 0;
+  if (modrm >> 6 == 3) {
+    destination_register = regs[modrm & 7];
+    destination = *destination_register & mask;
+  } else {
+    const Operand o = memory_operand(at);
+    // Real mode's 64 KB limit, as libx86emu checks it elsewhere.
+    if (std::uint64_t{o.offset} + width / 8 - 1 > 0xFFFF) return 13;
+    linear = std::uint64_t{o.base} + o.offset;
+    if (linear + width / 8 > s_->size) return 13;
+    for (unsigned i = 0; i < width / 8; ++i)
+      destination |= std::uint32_t{s_->memory[linear + i]} << (8 * i);
+  }
+  if (count != 0) {
+    // Both operands side by side, the destination where it shifts from;
+    // past the width, where a 386 leaves the result undefined, this shifts
+    // on through the source.
+    std::uint64_t both, result;
+    bool carry;
+    if (left) {
+      both = std::uint64_t{destination} << width | source;
+      result = (both << count) >> width;
+      carry = (both >> (2 * width - count)) & 1;
+    } else {
+      both = std::uint64_t{source} << width | destination;
+      result = both >> count;
+      carry = (both >> (count - 1)) & 1;
+    }
+    const auto value = static_cast<std::uint32_t>(result) & mask;
+    const std::uint32_t sign = 1u << (width - 1);
+    std::uint32_t f = x.R_EFLG & ~std::uint32_t{0xC5};
+    if (carry) f |= 0x01;
+    if (std::popcount(value & 0xFF) % 2 == 0) f |= 0x04;
+    if (value == 0) f |= 0x40;
+    if (value & sign) f |= 0x80;
+    if (count == 1) f = (f & ~std::uint32_t{0x800}) | (((value ^ destination) & sign) ? 0x800 : 0);
+    x.R_EFLG = f;
+    if (destination_register) {
+      *destination_register = (*destination_register & ~mask) | value;
+    } else {
+      for (unsigned i = 0; i < width / 8; ++i)
+        s_->memory[linear + i] = static_cast<std::uint8_t>(value >> (8 * i));
+      s_->written[linear / page_size] = 1;
+      s_->written[(linear + width / 8 - 1) / page_size] = 1;
+    }
+  }
+  const std::uint64_t length =
+      operand_end - (std::uint64_t{x.R_CS_BASE} + x.R_EIP) + (immediate ? 1 : 0);
+  x.R_EIP = static_cast<std::uint16_t>(x.R_EIP + length);
+  return -1;
+}
+
+int InterpreterEngine::run_enter32() {
+  x86emu_regs_t& x = s_->emu->x86;
+  const std::uint64_t at = current_.modrm_at;  // the first byte after C8h
+  const std::uint16_t local = static_cast<std::uint16_t>(byte_at(at) | byte_at(at + 1) << 8);
+  const unsigned level = byte_at(at + 2) & 31;
+  const std::uint32_t base = x.R_SS_BASE;
+  // The stack's offsets wrap in real mode's 64 KB, where a doubleword that
+  // would straddle its end faults.
+  const auto push = [&](std::uint32_t value) {
+    const std::uint16_t sp = static_cast<std::uint16_t>(x.R_SP - 4);
+    if (sp > 0xFFFC || base + sp + 4 > s_->size) return false;
+    for (unsigned i = 0; i < 4; ++i)
+      s_->memory[base + sp + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    s_->written[(base + sp) / page_size] = 1;
+    s_->written[(base + sp + 3) / page_size] = 1;
+    x.R_SP = sp;
+    return true;
+  };
+  if (!push(x.R_EBP)) return 12;
+  const std::uint32_t frame = x.R_ESP;
+  std::uint16_t bp = x.R_BP;
+  for (unsigned i = 1; i < level; ++i) {
+    bp = static_cast<std::uint16_t>(bp - 4);
+    std::uint32_t v = 0;
+    for (unsigned b = 0; b < 4; ++b)
+      v |= std::uint32_t{byte_at(base + ((bp + b) & 0xFFFF))} << (8 * b);
+    if (!push(v)) return 12;
+  }
+  if (level > 0 && !push(frame)) return 12;
+  x.R_BP = static_cast<std::uint16_t>(frame);
+  x.R_SP = static_cast<std::uint16_t>(x.R_SP - local);
+  const std::uint64_t length = at + 3 - (std::uint64_t{x.R_CS_BASE} + x.R_EIP);
+  x.R_EIP = static_cast<std::uint16_t>(x.R_EIP + length);
+  return -1;
+}
+
 void InterpreterEngine::mend_count() {
   x86emu_regs_t& x = s_->emu->x86;
   const std::uint8_t raw = current_.count_in_cl ? x.R_CL : s_->memory[current_.count_at];
@@ -740,15 +870,19 @@ void InterpreterEngine::mend_count() {
   if (current_.shr_word && count >= 16) set_parity_ = true;
   if (current_.sar && count == 1) clear_overflow_ = true;
   if (current_.sar_width != 0 && count >= current_.sar_width) {
+    if (current_.count_register_is_destination) {
+      // SAR CL, CL or SAR CX, CL: a CL changed here would change what is
+      // shifted, so the result is written once the instruction has run.
+      sign_fill_ = current_.sar_width;
+      sign_ = ((current_.sar_width == 8 ? x.R_CL : x.R_CX) >> (current_.sar_width - 1)) & 1;
+      return;
+    }
     count = static_cast<std::uint8_t>(current_.sar_width - 1);
     carry_from_sign_ = true;
   }
   if (count == raw) return;
   if (current_.count_in_cl) {
-    if (current_.count_register_is_destination) {
-      carry_from_sign_ = false;
-      return;
-    }
+    if (current_.count_register_is_destination) return;
     cl_patched_ = true;
     cl_before_ = raw;
     x.R_CL = count;
@@ -800,10 +934,14 @@ int InterpreterEngine::before_instruction() {
   int vector = -1;
   if (current_.invalid) vector = 6;
   if (current_.too_long) vector = 13;
+  if (current_.xlat32 && std::uint32_t{x.R_EBX + x.R_AL} > 0xFFFF) vector = 13;
   if (current_.aam_zero || (current_.wide_idiv && smallest_dividend(current_.operand32)))
     vector = 0;
-  if (current_.bound || current_.bit_test) {
-    vector = current_.bound ? run_bound() : run_bit_test();
+  if (current_.bound || current_.bit_test || current_.double_shift || current_.enter32) {
+    vector = current_.bound          ? run_bound()
+             : current_.bit_test     ? run_bit_test()
+             : current_.double_shift ? run_double_shift()
+                                     : run_enter32();
     if (vector < 0) {
       // Done here: IP is past it, and libx86emu is not to run it.
       current_ = {};
@@ -839,6 +977,7 @@ int InterpreterEngine::before_instruction() {
     mend_count();
   if (current_.sar && (current_.opcode == 0xD0 || current_.opcode == 0xD1)) clear_overflow_ = true;
   if (current_.call_sp) call_target_ = x.R_SP;
+  if (current_.push_pop_all) esp_upper_ = x.R_ESP & 0xFFFF0000u;
   if (current_.pops_flags) {
     // 386: POPF and IRET in real mode keep bits 12-14 of the popped FLAGS.
     const std::uint32_t sp =
@@ -876,6 +1015,7 @@ void InterpreterEngine::finish_instruction() {
     clear_overflow_ = false;
   }
   if (done.call_sp) x.R_IP = call_target_;
+  if (done.push_pop_all) x.R_ESP = esp_upper_ | x.R_SP;
   if (set_parity_) {
     x.R_EFLG |= 0x4;
     set_parity_ = false;
@@ -887,6 +1027,16 @@ void InterpreterEngine::finish_instruction() {
   if (carry_from_sign_) {
     x.R_EFLG = (x.R_EFLG & ~std::uint32_t{1}) | ((x.R_EFLG >> 7) & 1);
     carry_from_sign_ = false;
+  }
+  if (sign_fill_ != 0) {
+    const std::uint16_t fill = sign_ ? static_cast<std::uint16_t>((1u << sign_fill_) - 1) : 0;
+    if (sign_fill_ == 8)
+      x.R_CL = static_cast<std::uint8_t>(fill);
+    else
+      x.R_CX = fill;
+    // CF and SF the sign, ZF its opposite, PF set (no bit or all of them).
+    x.R_EFLG = (x.R_EFLG & ~std::uint32_t{0xC5}) | (sign_ ? 0x81 : 0x40) | 0x4;
+    sign_fill_ = 0;
   }
   if (done.aam) {
     const std::uint8_t al = x.R_AL;
@@ -921,13 +1071,17 @@ void InterpreterEngine::finish_instruction() {
         hooks_.block(hooks_.client, std::uint64_t{done.cs} * 16 + done.eip);
       block_pending_ = true;
       if (rep_rest_ != 0) {
-        // The part is done, or REPE or REPNE ended it early.
+        // The part is done, or REPE or REPNE ended it early: CMPS and SCAS
+        // also at the part's last repetition, when ZF says so.
         const std::uint32_t left = now + rep_rest_;
         if (done.address32)
           x.R_ECX = left;
         else
           x.R_CX = static_cast<std::uint16_t>(left);
-        if (now == 0 && x.intr_type == 0) {
+        const bool compares = (done.opcode & 0xF6) == 0xA6;
+        const bool zero = x.R_EFLG & 0x40;
+        const bool ended = compares && zero == (done.repeat == 0xF2);
+        if (now == 0 && !ended && x.intr_type == 0) {
           x86emu_set_seg_register(s_->emu, x.R_CS_SEL, done.cs);
           x.R_EIP = done.eip;
         }
