@@ -154,6 +154,12 @@ struct UnicornState {
 
   CpuHooks hooks;
   bool renewing = false;  // stopped to renew a worn engine
+  // A budgeted run's instructions left, counted by a hook of the engine's
+  // own (see UnicornEngine::run).
+  bool counting = false;
+  std::uint64_t instructions_left = 0;
+  bool budget_spent = false;
+  std::uint64_t stopped_at = 0;  // the linear address of the next instruction
   bool worn() const {
     return translations >= max_translations || translated_bytes >= max_translated_bytes;
   }
@@ -400,11 +406,15 @@ class UnicornEngine final : public CpuEngine {
     void* user;
   };
   static void on_code(uc_engine*, std::uint64_t address, std::uint32_t, void* call);
+  static void on_count(uc_engine*, std::uint64_t address, std::uint32_t, void* self);
+  void count_instructions(std::uint64_t budget);
+  bool software_interrupt_6();
 
   std::unique_ptr<UnicornState> state_;
   std::vector<std::unique_ptr<InstructionHookCall>> instruction_hooks_;
   std::string error_;
   bool stop_called_ = false;
+  bool counter_hooked_ = false;
 };
 
 UnicornEngine::UnicornEngine(std::size_t size, std::uint64_t window_begin, std::uint64_t window_end,
@@ -483,25 +493,89 @@ void UnicornEngine::add_instruction_hook(std::uint64_t begin, std::uint64_t end,
   s.client_hooks.push_back(h);
 }
 
+void UnicornEngine::on_count(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
+  auto* s = static_cast<UnicornState*>(self);
+  if (!s->counting) return;
+  if (s->instructions_left == 0) {
+    s->budget_spent = true;
+    s->stopped_at = address;
+    uc_emu_stop(s->uc);
+    return;
+  }
+  --s->instructions_left;
+}
+
+// Unicorn 2.0.1, stopped from a code hook as when it counts a budget
+// itself, mostly leaves in EIP the linear address of the next instruction,
+// but IP itself where it restarted an instruction that wrote into its own
+// block; taken for linear, that IP went back by the code segment's base. A
+// hook of the adapter's own counts instead and notes where it stops, before
+// the instruction past the budget. The hook is there from an engine's
+// first budgeted run on (the PC runs without a budget and never pays).
+void UnicornEngine::count_instructions(std::uint64_t budget) {
+  UnicornState& s = *state_;
+  if (!counter_hooked_) {
+    // Code translated before the hook would not call it.
+    s.drop(0, s.size);
+    UnicornState::Hook h{UC_HOOK_CODE, reinterpret_cast<void*>(&on_count), &s, 1, 0, 0};
+    s.add_hook(h.type, h.callback, h.user, h.begin, h.end, &h.handle);
+    s.client_hooks.push_back(h);
+    counter_hooked_ = true;
+  }
+  s.counting = budget != 0;
+  s.instructions_left = budget;
+}
+
+// Unicorn 2.0.1 takes INT 6, an INT instruction whose vector is that of the
+// invalid opcode exception, for the exception: the run ends as for an
+// invalid instruction, IP on the INT. A 386 calls the vector as for any
+// INT n. When IP holds such an INT, it goes past it to the interrupt hook.
+bool UnicornEngine::software_interrupt_6() {
+  const std::uint64_t cs_base = std::uint64_t{reg(CpuRegister::cs)} * 16;
+  const std::uint32_t ip = reg(CpuRegister::eip) & 0xFFFF;
+  const std::uint8_t* m = state_->memory.get();
+  const auto at = [&](std::uint32_t i) -> int {
+    const std::uint64_t linear = cs_base + ((ip + i) & 0xFFFF);
+    return linear < state_->size ? m[linear] : -1;
+  };
+  std::uint32_t n = 0;
+  // Prefixes but LOCK, before which INT is invalid.
+  for (; n < 14; ++n) {
+    const int b = at(n);
+    if (b != 0x26 && b != 0x2E && b != 0x36 && b != 0x3E && b != 0x64 && b != 0x65 && b != 0x66 &&
+        b != 0x67 && b != 0xF2 && b != 0xF3)
+      break;
+  }
+  if (at(n) != 0xCD || at(n + 1) != 0x06) return false;
+  set_reg(CpuRegister::eip, (ip + n + 2) & 0xFFFF);
+  state_->hooks.interrupt(state_->hooks.client, 6);
+  return true;
+}
+
 CpuEnd UnicornEngine::run(std::uint64_t max_instructions) {
   UnicornState& s = *state_;
   uc_err err = UC_ERR_OK;
   stop_called_ = false;
-  do {
+  s.budget_spent = false;
+  if (max_instructions != 0 || counter_hooked_) count_instructions(max_instructions);
+  for (;;) {
     if (s.worn()) renew();
     s.renewing = false;
     const std::uint64_t begin = std::uint64_t{reg(CpuRegister::cs)} * 16 + reg(CpuRegister::eip);
-    err = uc_emu_start(s.uc, begin, ~std::uint64_t{0}, 0, max_instructions);
-    // A renewal stops between two blocks, where an instruction budget
-    // cannot say how much of it is left: a budgeted run ends there.
-  } while (err == UC_ERR_OK && s.renewing && max_instructions == 0);
-  // Stopped at the end of an instruction budget, Unicorn 2.0.1 leaves the
-  // linear address of the next instruction in EIP. (A HLT that ends a
-  // budgeted run early would be taken for that.)
-  if (err == UC_ERR_OK && max_instructions != 0 && !stop_called_) {
-    const std::uint32_t eip = reg(CpuRegister::eip), cs_base = reg(CpuRegister::cs) * 16;
-    if (eip >= cs_base) set_reg(CpuRegister::eip, eip - cs_base);
+    err = uc_emu_start(s.uc, begin, ~std::uint64_t{0}, 0, 0);
+    // A renewal stops between two blocks; the run goes on in the new engine.
+    if (err == UC_ERR_OK && s.renewing && !stop_called_) continue;
+    if (err == UC_ERR_INSN_INVALID && software_interrupt_6()) {
+      err = UC_ERR_OK;
+      if (stop_called_ || (s.counting && s.instructions_left == 0)) break;
+      continue;
+    }
+    break;
   }
+  s.counting = false;
+  if (err == UC_ERR_OK && s.budget_spent)
+    set_reg(CpuRegister::eip,
+            static_cast<std::uint32_t>(s.stopped_at - std::uint64_t{reg(CpuRegister::cs)} * 16));
   switch (err) {
     case UC_ERR_OK:
       return CpuEnd::stopped;

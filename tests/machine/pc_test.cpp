@@ -612,6 +612,14 @@ TEST_F(PcRouting, AbsentVectorsAndUnknownFunctionsLeaveRegistersAlone) {
   EXPECT_EQ(r.dx, 0xDEF0);
 }
 
+// INT 6 is the invalid opcode's vector, and an INT all the same: it goes
+// through its vector (an IRET) and the program goes on.
+TEST_F(PcRouting, AnIntOfAnExceptionsVectorGoesOn) {
+  const CallResult r = call_once(0x06, 0x1234, 0x5678, 0x9ABC, 0xDEF0);
+  EXPECT_EQ(r.ax, 0x1234);
+  EXPECT_EQ(r.dx, 0xDEF0);
+}
+
 TEST_F(PcRouting, UnsupportedDosFunctionsFailWithCarry) {
   const CallResult r = call_once(0x21, 0x4800, 0x10);
   EXPECT_TRUE(r.carry());
