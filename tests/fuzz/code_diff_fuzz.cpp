@@ -137,7 +137,13 @@ int exception_of(CpuEnd end, const Side& s) {
 //   tests/fuzz/corpus/code_diff/enter_nested);
 // - RETF and IRET whose words wrap past SP = FFFFh read the later ones past
 //   the stack segment's end, where a 386 reads them at its start
-//   (.../far_return_wrapping).
+//   (.../far_return_wrapping);
+// - ENTER with a 32-bit operand size and a level above 0 pushes ESP less 4
+//   as the frame pointer, computed in 32 bits: from an SP below 4 the
+//   borrow reaches its upper half, where a 386's 16-bit stack wraps SP
+//   alone (.../enter_frame_borrow);
+// - POPFD and IRETD set the AC and ID flags (bits 18 and 21), which a 386
+//   lacks, and PUSHFD then pushes them (.../popfd_alignment_check).
 bool unicorn_known_fault(std::span<const std::uint8_t> code, CpuEngine& e) {
   std::size_t at = 0;
   bool operand32 = false;
@@ -147,6 +153,12 @@ bool unicorn_known_fault(std::span<const std::uint8_t> code, CpuEngine& e) {
     operand32 ^= code[at++] == 0x66;
   if (code[at] == 0xC8 && (code[at + 3] & 0x1F) > 1) return true;
   const std::uint32_t sp = e.reg(CpuRegister::esp) & 0xFFFF;
+  if (operand32 && code[at] == 0xC8 && (code[at + 3] & 0x1F) == 1 && sp < 4) return true;
+  if (operand32 && (code[at] == 0x9D || code[at] == 0xCF)) {
+    const std::uint64_t flags_at =
+        std::uint64_t{e.reg(CpuRegister::ss)} * 16 + ((sp + (code[at] == 0xCF ? 8 : 0)) & 0xFFFF);
+    if (flags_at + 3 < memory_size && (e.memory()[flags_at + 2] & 0x24) != 0) return true;
+  }
   const std::uint32_t words = code[at] == 0xCF ? 3 : 2;
   const std::uint32_t bytes = words * (operand32 ? 4 : 2);
   if ((code[at] == 0xCA || code[at] == 0xCB || code[at] == 0xCF) && sp + bytes > 0x10000)
@@ -270,9 +282,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          end_b == CpuEnd::stopped && unicorn.interrupt < 0 && b.reg(CpuRegister::cs) == cs &&
          b.reg(CpuRegister::eip) == eip && n < max_repetitions;
          ++n) {
-      const std::uint32_t left = b.reg(CpuRegister::ecx) - a.reg(CpuRegister::ecx);
+      const std::uint32_t ecx = b.reg(CpuRegister::ecx), left = ecx - a.reg(CpuRegister::ecx);
       if (a.reg(CpuRegister::eip) == eip && left == 0) break;
       end_b = b.run(a.reg(CpuRegister::eip) == eip ? left : 1);
+      // No repetition ran: Unicorn started the instruction again (below).
+      if (b.reg(CpuRegister::ecx) == ecx && b.reg(CpuRegister::eip) == eip) break;
     }
 
     // An instruction that writes over its own bytes, even with the same
@@ -290,21 +304,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       compare_memory = false;
       break;
     }
-    // Unicorn meets the adapters' window when it fetches the instruction
-    // after a jump there, within the same step.
-    if (end_a == CpuEnd::stopped && end_b == CpuEnd::fetch_from_window) {
-      const std::uint64_t next =
-          std::uint64_t{a.reg(CpuRegister::cs)} * 16 + a.reg(CpuRegister::eip);
-      check(next + 16 > mirald::Video::window_begin && next < mirald::Video::window_end,
-            "the code runs into the window on both engines", [&] { return trail.text(); });
-      break;
-    }
     const int ex_a = exception_of(end_a, interpreter), ex_b = exception_of(end_b, unicorn);
     // The 386 checks real mode's 64 KB segment limits (exceptions 12 and 13),
-    // which Unicorn does not.
+    // which Unicorn does not: it may run on, even into the window.
     if (ex_a == 12 || ex_a == 13) {
       // libx86emu has already written what the instruction writes.
       compare_memory = false;
+      break;
+    }
+    // Unicorn stops a budgeted run at the start of the instruction past the
+    // budget, once it has translated the block that holds it: it meets the
+    // adapters' window there when that block reaches into it, though none
+    // of the block ran. A block spans at most a page.
+    if (end_a == CpuEnd::stopped && ex_a < 0 && end_b == CpuEnd::fetch_from_window) {
+      const std::uint64_t next =
+          std::uint64_t{a.reg(CpuRegister::cs)} * 16 + a.reg(CpuRegister::eip);
+      check(next + page_size > mirald::Video::window_begin && next < mirald::Video::window_end,
+            "Unicorn meets the window only within a block of it", [&] { return trail.text(); });
       break;
     }
     check(ex_a == ex_b, "both engines meet the same interrupt or exception", [&] {

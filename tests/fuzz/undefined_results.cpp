@@ -202,6 +202,9 @@ Undefined undefined_after(std::span<const std::uint8_t> code, const Operands& op
       return reg2 >= 4 ? flags(flag_of | flag_sf | flag_zf | flag_af | flag_pf) : not_compared;
     case 0xBC:  // BSF, BSR
     case 0xBD: {
+      // With a REP prefix, which the manual gives to string instructions
+      // only, a later x86 runs TZCNT and LZCNT, and Unicorn is one.
+      if (repe || repne) return not_compared;
       Undefined u = flags(flag_cf | flag_of | flag_sf | flag_af | flag_pf);
       u.destination_if_zero = true;
       return u;
@@ -214,10 +217,10 @@ Undefined undefined_after(std::span<const std::uint8_t> code, const Operands& op
       const unsigned count = ((op2 & 1) ? cl : byte(imm)) & 0x1F;
       const unsigned bits = operand32 ? 32 : 16;
       if (count == 0) return flags(0);
-      // libx86emu's known fault, not mended: a 16-bit SHLD or SHRD by 16
-      // leaves 0, where a 386 leaves the source (docs/emulated-pc.md).
-      if (count == 16 && bits == 16) return not_compared;
-      if (count > bits) {
+      // The manual's outline: "IF ShiftAmt >= OperandSize THEN (* Bad
+      // parameters *)", a 16-bit one by 16 too (later manuals say more
+      // than the width).
+      if (count >= bits) {
         // Only a register's undefined value can be handed from one engine
         // to the other.
         if ((byte(at + 2) >> 6) != 3) return not_compared;

@@ -9,7 +9,7 @@
 // | shifts and rotates by a masked count > 1  | OF                                 |
 // | SHL, SHR by at least the operand's width  | CF                                 |
 // | SHLD, SHRD by a masked count > 0          | AF; OF when > 1; all flags and the |
-// |                                           | destination when > the width       |
+// |                                           | destination when >= the width      |
 // | AND, OR, XOR, TEST                        | AF                                 |
 // | MUL, IMUL                                 | SF, ZF, AF, PF                     |
 // | DIV, IDIV                                 | CF, OF, SF, ZF, AF, PF             |
@@ -32,6 +32,8 @@
 // - system instructions (0F 00h-0F 07h, MOV to or from CRn, DRn, TRn), HLT,
 //   and any LOCK prefix, which a 386 faults on most instructions;
 // - IN and OUT, whose answers are the devices';
+// - BSF and BSR with a REP prefix, which the manual gives to string
+//   instructions only: a later x86, as Unicorn is, runs TZCNT and LZCNT;
 // - DAA and DAS of an AL that is not two decimal digits, or with AF set:
 //   the manual defines them for the sum or difference of two packed
 //   decimal numbers, and its outline of the steps (the second test on AL
@@ -43,7 +45,7 @@
 // - near and far jumps, calls and returns with a 32-bit operand size,
 //   which may leave IP past FFFFh;
 // - where libx86emu is known to be wrong and its adapter does not mend it:
-//   a 16-bit SHLD or SHRD by 16, a shift of CL by CL above 31, a repeated
+//   a shift of CL by CL above 31, a repeated
 //   operand- or address-size prefix, which it takes as undoing the first,
 //   and LOOP, LOOPE, LOOPNE, JCXZ with a 32-bit address size, which count
 //   in CX.
