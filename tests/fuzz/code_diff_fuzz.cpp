@@ -37,6 +37,8 @@ constexpr std::size_t max_code = 512;
 constexpr int max_steps = 64;
 // More than the interpreter runs of a REP string instruction at once.
 constexpr std::uint32_t max_repetitions = 1100;
+// Runs in a row in which Unicorn makes no progress on one.
+constexpr int max_stalls = 4;
 
 // CF PF AF ZF SF TF IF DF OF IOPL NT and bit 1: what a 386 has in real mode.
 // A 386 has no AC (bit 18) or ID (bit 21) flag; Unicorn, a later x86, has.
@@ -278,29 +280,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CpuEnd end_b = b.run(1);
     // A REP string instruction is one step of the interpreter, a part of
     // at most 1024 repetitions, and one step for each repetition on Unicorn.
+    // Unicorn may start a repetition again that wrote into its own block,
+    // and an instruction that is no string one again and again (below).
+    int stalled = 0;
     for (std::uint32_t n = 0;
          end_b == CpuEnd::stopped && unicorn.interrupt < 0 && b.reg(CpuRegister::cs) == cs &&
-         b.reg(CpuRegister::eip) == eip && n < max_repetitions;
+         b.reg(CpuRegister::eip) == eip && n < max_repetitions && stalled < max_stalls;
          ++n) {
       const std::uint32_t ecx = b.reg(CpuRegister::ecx), left = ecx - a.reg(CpuRegister::ecx);
       if (a.reg(CpuRegister::eip) == eip && left == 0) break;
       end_b = b.run(a.reg(CpuRegister::eip) == eip ? left : 1);
-      // No repetition ran: Unicorn started the instruction again (below).
-      if (b.reg(CpuRegister::ecx) == ecx && b.reg(CpuRegister::eip) == eip) break;
+      stalled = b.reg(CpuRegister::ecx) == ecx && b.reg(CpuRegister::eip) == eip ? stalled + 1 : 0;
     }
 
-    // An instruction that writes over its own bytes, even with the same
-    // values: Unicorn drops its translation and starts it again, and a step
-    // of one instruction ends before it has run. Not compared.
+    // An instruction that writes into its own block (its own bytes too,
+    // even with the same values): Unicorn drops its translation and starts
+    // it again, in a block of its own, and a step of one instruction, or of
+    // one repetition, ends before it has run. Not compared.
     if (end_b == CpuEnd::stopped && unicorn.interrupt < 0 && b.reg(CpuRegister::eip) == eip &&
-        a.reg(CpuRegister::eip) != eip) {
+        (a.reg(CpuRegister::eip) != eip || stalled == max_stalls)) {
       compare_memory = false;
       break;
     }
     // Past an offset of FFFFh a 386 faults; libx86emu does not check a
-    // doubleword's offset, Unicorn checks none and faults only past the end
-    // of the PC's memory.
-    if (end_a == CpuEnd::stopped && end_b == CpuEnd::outside_memory) {
+    // doubleword's offset nor a string instruction's, Unicorn checks none.
+    // Either meets the end of the PC's memory only there, as FFFF:FFFF is
+    // below it, and not at the same repetition.
+    if (end_a == CpuEnd::outside_memory || end_b == CpuEnd::outside_memory) {
       compare_memory = false;
       break;
     }
