@@ -6,13 +6,7 @@
 
 namespace mirald {
 
-bool interpreter_available() {
-#ifdef MIRALD_HAVE_X86EMU
-  return true;
-#else
-  return false;
-#endif
-}
+bool interpreter_available() { return open_interpreter_engine != nullptr; }
 
 std::unique_ptr<CpuEngine> open_cpu_engine(EngineKind kind, std::size_t size,
                                            std::uint64_t window_begin, std::uint64_t window_end,
@@ -21,11 +15,9 @@ std::unique_ptr<CpuEngine> open_cpu_engine(EngineKind kind, std::size_t size,
     case EngineKind::unicorn:
       return open_unicorn_engine(size, window_begin, window_end, hooks);
     case EngineKind::interpreter:
-#ifdef MIRALD_HAVE_X86EMU
+      if (!interpreter_available())
+        throw std::runtime_error("this program has no interpreting CPU engine (libx86emu)");
       return open_interpreter_engine(size, window_begin, window_end, hooks);
-#else
-      throw std::runtime_error("this build has no interpreting CPU engine (libx86emu)");
-#endif
   }
   throw std::runtime_error("no such CPU engine");
 }

@@ -100,7 +100,8 @@ std::unique_ptr<CpuEngine> open_cpu_engine(EngineKind kind, std::size_t size,
                                            std::uint64_t window_begin, std::uint64_t window_end,
                                            const CpuHooks& hooks);
 
-// Whether this build carries the interpreter.
+// Whether this program carries the interpreter: tests and fuzzers built
+// with libx86emu do, mirald does not.
 bool interpreter_available();
 
 }  // namespace mirald
