@@ -48,6 +48,7 @@ std::uint64_t CountedRun::run_to_wait() {
         repetitions_ = pc_->repetitions() - repeated;
         return pc_->instructions() - before;
       case Stop::slice:
+      case Stop::idle:
         continue;
       case Stop::ended:
         throw std::runtime_error("the copy ended instead of waiting for input");

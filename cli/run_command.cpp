@@ -57,7 +57,8 @@ int run_command(std::span<const std::string> args) {
   if (const auto status = read_command_line(name, run_synopsis, run_help, run,
                                             [&] { return parse_run_args(args); }))
     return *status;
-  const std::unique_ptr<Machine> pc = start_pc(name, run.copy, run.shared);
+  // The screen after a key is shown before the copy's repaint that follows.
+  const std::unique_ptr<Machine> pc = start_pc(name, run.copy, run.shared, true);
   if (!pc) return 2;
   const std::optional<std::string> kept = program_name(run.copy);
   PrinterOutput printer(run.shared.printer_file, run.shared.print_command, name);

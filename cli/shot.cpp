@@ -23,6 +23,8 @@ ShotResult run_script(Machine& pc, std::span<const Token> script, std::uint64_t 
         if (on_waiting) on_waiting();
         result.outcome = ShotResult::Outcome::ended;
         return result;
+      case Stop::idle:
+        break;
       case Stop::slice:
         result.outcome = ShotResult::Outcome::over_budget;
         result.message =

@@ -11,10 +11,13 @@ namespace mirald::cli {
 
 namespace {
 
-std::unique_ptr<PcChild> started(const std::string& copy, const SharedOptions& options) {
+std::unique_ptr<PcChild> started(const std::string& copy, const SharedOptions& options,
+                                 bool stop_at_idle) {
   std::vector<std::uint8_t> image = load_copy(copy);
+  PcOptions pc_options = options.pc_options(copy);
+  pc_options.stop_at_idle = stop_at_idle;
   try {
-    return std::make_unique<PcChild>(image, options.pc_options(copy));
+    return std::make_unique<PcChild>(image, pc_options);
   } catch (const std::invalid_argument& error) {
     throw CopyFileError(visible_text(copy) + ": " + error.what());
   } catch (const std::runtime_error& error) {
@@ -25,10 +28,10 @@ std::unique_ptr<PcChild> started(const std::string& copy, const SharedOptions& o
 }  // namespace
 
 std::unique_ptr<Machine> start_pc(std::string_view name, const std::string& copy,
-                                  const SharedOptions& options) {
+                                  const SharedOptions& options, bool stop_at_idle) {
   std::unique_ptr<PcChild> pc;
   try {
-    pc = started(copy, options);
+    pc = started(copy, options, stop_at_idle);
   } catch (const CopyFileError& error) {
     std::cerr << name << ": " << error.what() << '\n';
     return nullptr;

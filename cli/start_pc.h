@@ -14,7 +14,8 @@ namespace mirald::cli {
 // copy, or when no child can start, says why on standard error after the
 // command's `name` and gives nullptr. A confinement layer that the kernel
 // lacks is named there too, and with --require-sandbox gives nullptr.
+// `stop_at_idle`: PcOptions::stop_at_idle.
 std::unique_ptr<Machine> start_pc(std::string_view name, const std::string& copy,
-                                  const SharedOptions& options);
+                                  const SharedOptions& options, bool stop_at_idle = false);
 
 }  // namespace mirald::cli

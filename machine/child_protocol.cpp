@@ -228,7 +228,7 @@ Message encode(const Done& done, const Devices& devices) {
 Done decode_done(std::span<const std::uint8_t> message, const Devices& devices) {
   WireIn in = open(message, Kind::done);
   Done done;
-  done.stop = static_cast<Stop>(in.get(1, 0, static_cast<std::uint8_t>(Stop::crashed)));
+  done.stop = static_cast<Stop>(in.get(1, 0, static_cast<std::uint8_t>(Stop::idle)));
   done.ended = in.get_bool();
   done.crash_message = in.get_text(max_text);
   get_devices(in, devices);

@@ -11,6 +11,13 @@ constexpr std::uint64_t held_buttons_settle = 20000;
 bool IdleRules::waits_before(Input input) {
   if (!idle_after_status_ || input == Input::none) return false;
   idle_after_status_ = false;
+  input_taken_ = true;
+  return true;
+}
+
+bool IdleRules::finds_idle(Input input, const Regs& answer) {
+  if (!input_taken_ || input != Input::key_status || low(answer.ax) != 0) return false;
+  input_taken_ = false;
   return true;
 }
 

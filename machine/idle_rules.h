@@ -34,8 +34,14 @@ class IdleRules {
   bool waits_after(Input input, const Regs& answer, const Printer& printer, const Mouse& mouse,
                    std::uint64_t blocks);
 
+  // After a call has answered: true at the first status query that finds no
+  // key since the start or since the program last waited. A copy repaints
+  // after each command and then asks for the next key: its screen is done.
+  bool finds_idle(Input input, const Regs& answer);
+
  private:
   bool idle_after_status_ = false;  // a status query found no key
+  bool input_taken_ = true;         // since the last idle status query
 };
 
 }  // namespace mirald

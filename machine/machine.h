@@ -26,6 +26,9 @@ enum class Stop {
   ended,    // the program ended through DOS, or DOS's break handling ended it
   slice,    // the block budget of this run() is spent; call run() again
   crashed,  // CPU fault or invalid opcode: see crash_message()
+  idle,     // asked for by PcOptions::stop_at_idle: the program has taken its
+            // input and found no more, and shows what it will show until the
+            // next; call run() again to take it on to its wait
 };
 
 class Machine {

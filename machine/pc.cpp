@@ -57,7 +57,7 @@ struct Pc::Impl {
   Services services{memory(), options};
   std::vector<ServiceFunction> missing;  // in the order of their first calls
 
-  enum class Reason { none, waiting, ended, slice, crashed };
+  enum class Reason { none, waiting, idle, ended, slice, crashed };
   Reason reason = Reason::none;
   bool ended = false;
   bool crashed = false;
@@ -279,6 +279,8 @@ void Pc::Impl::interrupt(std::uint32_t intno) {
       }
       if (idle.waits_after(input, regs, services.printer, services.mouse, blocks))
         stop(Reason::waiting);
+      else if (idle.finds_idle(input, regs) && options.stop_at_idle)
+        stop(Reason::idle);
       return;
     case Answer::wait:
       return back_up_over_int();
@@ -386,6 +388,8 @@ Stop Pc::run(std::uint64_t max_blocks, std::chrono::steady_clock::duration max_t
   switch (m.reason) {
     case Impl::Reason::waiting:
       return Stop::waiting;
+    case Impl::Reason::idle:
+      return Stop::idle;
     case Impl::Reason::ended:
       return Stop::ended;
     default:

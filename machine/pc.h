@@ -40,6 +40,9 @@ struct PcOptions : ServicesOptions {
   // interface leaves undefined (machine/service_contracts.h).
   bool strict_services = false;
   Cpu cpu = Cpu::i80386;  // machine/older_cpu.h
+  // run() also returns Stop::idle, where a copy's screen after a key is
+  // done a repaint before the copy waits for the next one.
+  bool stop_at_idle = false;
   // Unicorn, the product's; the interpreter runs the same code with the
   // same results, and starts faster.
   EngineKind engine = EngineKind::unicorn;

@@ -149,7 +149,7 @@ int Session::run() {
     while (too_small_)
       if (auto status = pump(escape_timeout())) return *status;
     const Stop stop = pc_.run(slice_blocks, slice_time);
-    if (stop == Stop::waiting) {
+    if (stop == Stop::waiting || stop == Stop::idle) {
       last_wait_ = Clock::now();
       if (busy_) shown_.reset();
       busy_ = false;
@@ -168,6 +168,9 @@ int Session::run() {
       case Stop::waiting:
         on_waiting_();
         if (auto status = wait_and_deliver()) return *status;
+        break;
+      case Stop::idle:
+        // Shown: the copy goes on to its wait before any input is given.
         break;
       case Stop::slice:
         // A copy busy at its own pace (printing, say) still reads its keys

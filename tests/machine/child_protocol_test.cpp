@@ -139,7 +139,7 @@ struct BadDone {
 // Done: kind (1), stop (1), ended (1), crash message (4 + n), sections.
 const BadDone bad_dones[] = {
     {"unknown_kind", [](Message& m) { m[0] = 0x59; }},
-    {"stop_past_crashed", [](Message& m) { m[1] = 4; }},
+    {"stop_past_idle", [](Message& m) { m[1] = 5; }},
     {"ended_two", [](Message& m) { m[2] = 2; }},
     {"crash_message_longer_than_the_bound", [](Message& m) { m[5] = 0x10; }},
     {"crash_message_with_an_escape", [](Message& m) { m[7] = 0x1B; }},

@@ -149,6 +149,45 @@ TEST_F(PcWaiting, StatusWithoutAKeyWaitsAtTheNextLook) {
   EXPECT_TRUE(pc->keyboard().empty());
 }
 
+// A runner's PC also stops at the first status call that finds no key
+// since the start and since each wait, once the program has done what it
+// does with its input (a copy repaints there), and then goes on to the
+// wait; a program that only keeps asking stops there once.
+TEST_F(PcWaiting, StopAtIdleStopsAtTheFirstEmptyStatusSinceEachWait) {
+  Code code;
+  const std::uint16_t loop = code.here();
+  // turn: inc word [results + 2]; mov ah, 0Bh; int 21h; cmp al, 0; je turn
+  //       mov ah, 08h; int 21h; mov [results + 4], ax; jmp turn
+  code.increment(results + 2)
+      .mov(R16::ax, 0x0B00)
+      .interrupt(0x21)
+      .jump_if_al(0, loop)
+      .mov(R16::ax, 0x0800)
+      .interrupt(0x21)
+      .store(R16::ax, results + 4)
+      .jump(loop);
+  PcOptions o = options();
+  o.stop_at_idle = true;
+  auto pc = load(code, o);
+  const auto turns = [&] { return word(*pc, results + 2); };
+  EXPECT_EQ(pc->run(100000), Stop::idle);
+  EXPECT_EQ(turns(), 1);
+  EXPECT_EQ(pc->run(100000), Stop::waiting);
+  EXPECT_EQ(turns(), 2);
+  for (std::uint16_t key : {0x1E61, 0x3062}) {
+    pc->keyboard().push({static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8)});
+    EXPECT_EQ(pc->run(100000), Stop::idle);
+    EXPECT_EQ(word(*pc, results + 4) & 0xFF, key & 0xFF);
+    const std::uint16_t seen = turns();
+    EXPECT_EQ(pc->run(100000), Stop::waiting);
+    EXPECT_EQ(turns(), seen + 1);
+  }
+  // Without it the same program only waits.
+  auto plain = load(code);
+  EXPECT_EQ(plain->run(100000), Stop::waiting);
+  EXPECT_EQ(word(*plain, results + 2), 2);
+}
+
 TEST_F(PcWaiting, BiosReadWaitsOnTheCallItself) {
   Code code;
   code.increment(results + 2).mov(R16::ax, 0x1000).interrupt(0x16).store(R16::ax, results).exit();
@@ -371,6 +410,7 @@ void expect_known_stop(const Pc& pc, Stop s) {
   switch (s) {
     case Stop::waiting:
     case Stop::slice:
+    case Stop::idle:
       EXPECT_FALSE(pc.ended());
       EXPECT_EQ(pc.crash_message(), "");
       return;
