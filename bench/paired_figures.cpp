@@ -287,7 +287,9 @@ Section paired_figures(int pairs) {
       "byte, in the same kind of pseudo-terminal.",
       "shot, --version and cat: each spawned the same way (vfork and exec, no shell), input "
       "and output on /dev/null, from the spawn to the return of a blocking wait4; one pair "
-      "first as a warm-up; page faults are wait4's minor and major faults.",
+      "first as a warm-up; page faults are wait4's minor and major faults, with those of the "
+      "engine's child, which shot kills without waiting for it and the bench reaps after the "
+      "time is taken.",
       "DOSBox: headless, default CPU settings; a run with IDLE.COM (which ends the next program "
       "at its first wait for a key) then the copy, less a run of DOSBox alone on the same drive, "
       "the two one after the other; the runner's first screen is taken between pairs.",

@@ -72,12 +72,15 @@ int shot_command(std::span<const std::string> args) {
     }
   }
   const std::string copy = scratch ? scratch->copy().string() : shot.copy;
-  const std::unique_ptr<Machine> pc = start_pc(name, copy, shot.shared);
+  const std::unique_ptr<PcChild> pc = start_pc(name, copy, shot.shared);
   if (!pc) return 2;
   PrinterOutput printer(shot.shared.printer_file, shot.shared.print_command, name);
   printer.take_from(pc->printer());
   ShotResult result =
       run_script(*pc, shot.script, shot.budget, [&] { printer.hand_on(pc->printer()); });
+  // No run more: what is left to say is in this process, and the command
+  // need not wait for the engine's child to be taken apart.
+  pc->let_go();
   const bool printer_failed = printer.report_failures();
   constexpr Key f4{0, extended_key("F4").plain};
   const auto pressed = std::span(shot.script).first(result.tokens_used);

@@ -27,7 +27,7 @@ std::unique_ptr<PcChild> started(const std::string& copy, const SharedOptions& o
 
 }  // namespace
 
-std::unique_ptr<Machine> start_pc(std::string_view name, const std::string& copy,
+std::unique_ptr<PcChild> start_pc(std::string_view name, const std::string& copy,
                                   const SharedOptions& options, bool stop_at_idle) {
   std::unique_ptr<PcChild> pc;
   try {

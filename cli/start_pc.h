@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/shared_options.h"
-#include "machine/machine.h"
+#include "machine/pc_child.h"
 
 namespace mirald::cli {
 
@@ -15,7 +15,7 @@ namespace mirald::cli {
 // command's `name` and gives nullptr. A confinement layer that the kernel
 // lacks is named there too, and with --require-sandbox gives nullptr.
 // `stop_at_idle`: PcOptions::stop_at_idle.
-std::unique_ptr<Machine> start_pc(std::string_view name, const std::string& copy,
+std::unique_ptr<PcChild> start_pc(std::string_view name, const std::string& copy,
                                   const SharedOptions& options, bool stop_at_idle = false);
 
 }  // namespace mirald::cli

@@ -218,6 +218,13 @@ void PcChild::handshake() {
 
 PcChild::~PcChild() { shut(); }
 
+void PcChild::let_go() {
+  // Between runs the child waits for the next request: killed there, it
+  // makes no call more.
+  if (pid_ > 0 && !dead_) ::kill(pid_, SIGKILL);
+  dead_ = true;
+}
+
 void PcChild::shut() {
   if (pid_ > 0 && !dead_) {
     ::kill(pid_, SIGKILL);

@@ -44,6 +44,12 @@ class PcChild : public Machine {
   const std::vector<ServiceFunction>& missing_services() const override;
   const DiskNotes& disk_notes() const override;
 
+  // Kills the child without waiting for the kernel to take its address
+  // space apart (0.5 to 1 ms), for a process that ends soon after: whoever
+  // inherits the child reaps it. The last state stays readable; run()
+  // answers crashed from then on.
+  void let_go();
+
   // The confinement layers in force in the child, and those the kernel
   // did not allow with the reason, as confine_child says.
   const std::string& confinement() const;

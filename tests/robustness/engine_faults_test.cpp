@@ -6,9 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "machine/pc_child.h"
@@ -119,8 +122,10 @@ TEST(EngineWatch, HoldsWhileTheChildKeepsPrinting) {
   EXPECT_GT(printed, 0u);
 }
 
-// The peak resident size of `argv` run to its end, its children included.
+// The peak resident size of `argv` run to its end, or of a child of its,
+// whether it waited for the child or left it behind (to this process).
 long peak_kilobytes(const std::vector<std::string>& argv) {
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return -1;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -136,7 +141,10 @@ long peak_kilobytes(const std::vector<std::string>& argv) {
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  return usage.ru_maxrss;
+  long peak = usage.ru_maxrss;
+  for (pid_t left; (left = wait4(-1, &status, 0, &usage)) > 0 || errno == EINTR;)
+    if (left > 0) peak = std::max(peak, usage.ru_maxrss);
+  return peak;
 }
 
 struct Flood {
