@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -19,13 +20,26 @@ namespace {
                            std::strerror(error));
 }
 
+// $TMPDIR where the user set it; else /dev/shm, which is memory: making,
+// filling and removing the directory on a disk's file system cost some
+// 0.3 ms of each snapshot; else /tmp.
+std::filesystem::path scratch_base() {
+  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) {
+    std::error_code error;
+    if (std::filesystem::path base = std::filesystem::temp_directory_path(error); !error)
+      return base;
+  }
+  struct stat st {};
+  if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0)
+    return "/dev/shm";
+  return "/tmp";
+}
+
 }  // namespace
 
 ScratchDir::ScratchDir(const std::filesystem::path& copy, std::span<const std::uint8_t> bytes) {
   std::error_code error;
-  std::filesystem::path base = std::filesystem::temp_directory_path(error);
-  if (error) base = "/tmp";
-  std::string pattern = (base / "mirald-shot.XXXXXX").string();
+  std::string pattern = (scratch_base() / "mirald-shot.XXXXXX").string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (!::mkdtemp(name.data())) fail(pattern, errno);

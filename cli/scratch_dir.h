@@ -11,7 +11,8 @@ namespace mirald::cli {
 
 class ScratchDir {
  public:
-  // Makes the directory under the system's temporary one and writes
+  // Makes the directory under $TMPDIR, or without it under /dev/shm or
+  // /tmp, and writes
   // `bytes` into it under `copy`'s file name, with `copy`'s permissions.
   // Throws std::runtime_error saying why it cannot.
   ScratchDir(const std::filesystem::path& copy, std::span<const std::uint8_t> bytes);
