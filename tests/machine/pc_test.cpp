@@ -523,6 +523,30 @@ TEST_F(PcCode, RunsWhatTheHostWroteOverCodeThatRanBetweenTwoRuns) {
   EXPECT_EQ(word(*pc, results + 2), 0x3333);
 }
 
+// The program writes over code and runs the new code; the host then puts
+// back the bytes that ran first: what runs is what the memory holds, not the
+// translation of the program's bytes (nor the first one).
+TEST_F(PcCode, RunsWhatTheHostPutBackOverCodeTheProgramRewrote) {
+  Code code;
+  code.call_near(routine).store(R16::ax, results);
+  // mov word [routine + 1], 0x2222
+  code.bytes({0xC7, 0x06, (routine + 1) & 0xFF, (routine + 1) >> 8, 0x22, 0x22});
+  code.call_near(routine).store(R16::ax, results + 2);
+  code.mov(R16::ax, 0x0000).interrupt(0x16);  // waits for a key
+  code.call_near(routine).store(R16::ax, results + 4).exit();
+  with_routine(code, 0x1111);
+  auto pc = load(code);
+  ASSERT_EQ(pc->run(1000), Stop::waiting) << pc->crash_message();
+  const auto memory = pc->segment_memory();
+  memory[routine + 1] = 0x11;
+  memory[routine + 2] = 0x11;
+  pc->keyboard().push({'a', 0x1E});
+  ASSERT_EQ(pc->run(1000), Stop::ended) << pc->crash_message();
+  EXPECT_EQ(word(*pc, results), 0x1111);
+  EXPECT_EQ(word(*pc, results + 2), 0x2222);
+  EXPECT_EQ(word(*pc, results + 4), 0x1111);
+}
+
 TEST_F(PcCode, ALaterPcRunsItsOwnCodeOnAFreshCpu) {
   for (const std::uint16_t ax : {0x1111, 0x2222}) {
     Code code;
