@@ -94,7 +94,10 @@ struct Pc::Impl {
   void older_cpu(std::uint64_t address);
 
   static void on_interrupt(void* self, std::uint32_t intno);
+  // At every block: kept to a few instructions, the rare cases apart.
   static void on_block(void* self, std::uint64_t address);
+  [[gnu::noinline]] bool within_segment(std::uint64_t address);
+  [[gnu::noinline]] void look_at_clock();
   static void on_code(void* self, std::uint64_t address);
   static void on_older_cpu(void* self, std::uint64_t address);
 };
@@ -314,25 +317,29 @@ void Pc::Impl::on_interrupt(void* self, std::uint32_t intno) {
 
 void Pc::Impl::on_block(void* self, std::uint64_t address) {
   auto* impl = static_cast<Impl*>(self);
-  // Unicorn lets IP run on past FFFFh, where a run resumed later would wrap
-  // it: code that runs off the end of its segment is a crash. CS is read
-  // again only when a block lies outside the segment last seen.
-  if (address - impl->code_base > 0xFFFF) {
-    impl->code_base = std::uint64_t{impl->reg16(CpuRegister::cs)} * 16;
-    if (address - impl->code_base > 0xFFFF) {
-      impl->crash("the code ran past the end of its 64 KB segment");
-      return impl->stop(Reason::crashed);
-    }
-  }
+  // CS is read again only when a block lies outside the segment last seen.
+  if (address - impl->code_base > 0xFFFF && !impl->within_segment(address)) return;
   if (impl->where)
     impl->where->store(
         static_cast<std::uint32_t>(impl->code_base << 12 | (address - impl->code_base)),
         std::memory_order_relaxed);
   if (++impl->blocks >= impl->budget) return impl->stop(Reason::slice);
-  // The clock is read every few blocks only: a hook runs at every block.
-  if (impl->deadline && (impl->blocks & 15) == 0 &&
-      std::chrono::steady_clock::now() >= *impl->deadline)
-    impl->stop(Reason::slice);
+  // The clock is read every few blocks only.
+  if (impl->deadline && (impl->blocks & 15) == 0) impl->look_at_clock();
+}
+
+// Unicorn lets IP run on past FFFFh, where a run resumed later would wrap
+// it: code that runs off the end of its segment is a crash.
+bool Pc::Impl::within_segment(std::uint64_t address) {
+  code_base = std::uint64_t{reg16(CpuRegister::cs)} * 16;
+  if (address - code_base <= 0xFFFF) return true;
+  crash("the code ran past the end of its 64 KB segment");
+  stop(Reason::crashed);
+  return false;
+}
+
+void Pc::Impl::look_at_clock() {
+  if (std::chrono::steady_clock::now() >= *deadline) stop(Reason::slice);
 }
 
 void Pc::Impl::on_code(void* self, std::uint64_t address) {
