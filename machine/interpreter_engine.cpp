@@ -97,6 +97,10 @@ struct Decoded {
   // offset of FFFFh raises exception 13; libx86emu reads it elsewhere
   // without the check.
   bool xlat32 = false;
+  // 386: a 32-bit address with EBP or ESP as its base is in SS; libx86emu
+  // takes DS for it (NOT WORD [EBP+8] wrote DS:0008). Where no segment
+  // prefix says otherwise, the adapter names SS.
+  bool stack_base32 = false;
   // AAM 0: libx86emu divides by the immediate on the host (SIGFPE); a 386
   // raises exception 0.
   bool aam_zero = false;
@@ -112,7 +116,10 @@ struct Decoded {
   std::uint32_t eip = 0;
   bool count_in_cl = false;                    // a shift or rotate by CL
   bool count_register_is_destination = false;  // and CL, CX or ECX shifted
-  std::uint8_t sar_width = 0;                  // of a SAR of a byte or word
+  // Or ECX is the memory operand's base or index, which a CL changed for
+  // the count would move: the count is left as it is.
+  bool count_register_in_address = false;
+  std::uint8_t sar_width = 0;  // of a SAR of a byte or word
   bool shr_word = false;
   // 386: SAR by 1 clears OF; libx86emu sets it as for SHL.
   bool sar = false;
@@ -148,6 +155,27 @@ constexpr std::array<Prefix, 256> prefixes = [] {
   t[0x66] = Prefix::operand_size;
   t[0x67] = Prefix::address_size;
   t[0xF2] = t[0xF3] = Prefix::repeat;
+  return t;
+}();
+
+// The opcodes that a ModR/M byte follows: one-byte ones, and those after 0Fh.
+constexpr std::array<bool, 256> modrm_after_one = [] {
+  std::array<bool, 256> t{};
+  for (int row = 0; row < 0x40; row += 8)
+    for (int op = row; op < row + 4; ++op) t[op] = true;
+  for (int op : {0x62, 0x63, 0x69, 0x6B, 0xC0, 0xC1, 0xC4, 0xC5, 0xC6, 0xC7, 0xD0, 0xD1, 0xD2, 0xD3,
+                 0xF6, 0xF7, 0xFE, 0xFF})
+    t[op] = true;
+  for (int op = 0x80; op <= 0x8F; ++op) t[op] = true;
+  for (int op = 0xD8; op <= 0xDF; ++op) t[op] = true;
+  return t;
+}();
+constexpr std::array<bool, 256> modrm_after_two = [] {
+  std::array<bool, 256> t{};
+  for (int op : {0x00, 0x01, 0x02, 0x03, 0xA3, 0xA4, 0xA5, 0xAB, 0xAC, 0xAD, 0xAF, 0xB2,
+                 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF})
+    t[op] = true;
+  for (int op = 0x90; op <= 0x9F; ++op) t[op] = true;
   return t;
 }();
 
@@ -545,6 +573,13 @@ Decoded InterpreterEngine::decode(std::uint64_t linear) const {
   if (op == 0xD2 || op == 0xD3) {
     d.count_in_cl = true;
     d.count_register_is_destination = modrm >> 6 == 3 && (modrm & 7) == 1;
+    if (d.address32 && modrm >> 6 != 3) {
+      const std::uint8_t sib = byte_at(at + 2);
+      const bool sib_base = !(modrm >> 6 == 0 && (sib & 7) == 5);
+      d.count_register_in_address =
+          (modrm & 7) == 1 ||
+          ((modrm & 7) == 4 && ((sib_base && (sib & 7) == 1) || ((sib >> 3) & 7) == 1));
+    }
   }
   if ((op == 0xC0 || op == 0xC1 || op == 0xD2 || op == 0xD3) && reg == 7 &&
       !((op & 1) && d.operand32))
@@ -556,6 +591,15 @@ Decoded InterpreterEngine::decode(std::uint64_t linear) const {
   if (op == 0xD4 && modrm == 0) d.aam_zero = true;
   if (op == 0xD4) d.aam = true;
   if (op == 0xD7 && d.address32) d.xlat32 = true;
+  if (d.address32 && d.segment < 0 && (op == 0x0F ? modrm_after_two[modrm] : modrm_after_one[op])) {
+    const std::uint64_t m_at = op == 0x0F ? at + 2 : at + 1;
+    const std::uint8_t m = byte_at(m_at);
+    const int mod = m >> 6, rm = m & 7;
+    if (mod != 3) {
+      const int base = rm == 4 ? byte_at(m_at + 1) & 7 : rm;
+      d.stack_base32 = base == 4 || (base == 5 && mod != 0);
+    }
+  }
   if (op == 0xC8 && d.operand32) d.enter32 = true;
   if (op == 0x60 || op == 0x61) d.push_pop_all = true;
   if (((op == 0xC6 || op == 0xC7 || op == 0x8F) && reg != 0) || (op == 0xFE && reg > 1) ||
@@ -869,6 +913,7 @@ void InterpreterEngine::mend_count() {
   }
   if (current_.shr_word && count >= 16) set_parity_ = true;
   if (current_.sar && count == 1) clear_overflow_ = true;
+  if (current_.count_register_in_address) return;
   if (current_.sar_width != 0 && count >= current_.sar_width) {
     if (current_.count_register_is_destination) {
       // SAR CL, CL or SAR CX, CL: a CL changed here would change what is
@@ -935,6 +980,8 @@ int InterpreterEngine::before_instruction() {
   if (current_.invalid) vector = 6;
   if (current_.too_long) vector = 13;
   if (current_.xlat32 && std::uint32_t{x.R_EBX + x.R_AL} > 0xFFFF) vector = 13;
+  // libx86emu has cleared it for this instruction before it calls here.
+  if (current_.stack_base32) x.default_seg = x.seg + R_SS_INDEX;
   if (current_.aam_zero || (current_.wide_idiv && smallest_dividend(current_.operand32)))
     vector = 0;
   if (current_.bound || current_.bit_test || current_.double_shift || current_.enter32) {

@@ -33,6 +33,16 @@ std::size_t modrm_length(std::uint8_t modrm, std::uint8_t sib, bool address32) {
   return n + (mod == 1 ? 1 : mod == 2 || (mod == 0 && rm == 5) ? 4 : 0);
 }
 
+// Whether a 32-bit ModR/M memory operand's base or index is ECX.
+bool ecx_addressed(std::uint8_t modrm, std::uint8_t sib) {
+  const int mod = modrm >> 6, rm = modrm & 7;
+  if (mod == 3) return false;
+  if (rm == 1) return true;
+  if (rm != 4) return false;
+  const bool base = !(mod == 0 && (sib & 7) == 5);
+  return (base && (sib & 7) == 1) || ((sib >> 3) & 7) == 1;
+}
+
 }  // namespace
 
 Undefined undefined_after(std::span<const std::uint8_t> code, const Operands& operands) {
@@ -113,8 +123,12 @@ Undefined undefined_after(std::span<const std::uint8_t> code, const Operands& op
     case 0xD2:
     case 0xD3:
       // libx86emu's known fault, not mended: a shift of CL (or CX, ECX) by
-      // CL above 31 shifts by all of CL.
+      // CL above 31 shifts by all of CL; the same of memory addressed
+      // through ECX, and SAR by the width or more there.
       if (byte(at + 1) >> 6 == 3 && (byte(at + 1) & 7) == 1 && cl > 31) return not_compared;
+      if (address32 && ecx_addressed(byte(at + 1), byte(at + 2)) &&
+          (cl > 31 || (reg == 7 && (cl & 0x1F) >= width && width < 32)))
+        return not_compared;
       return shift(reg, cl, width);
     case 0xC0:
     case 0xC1:
