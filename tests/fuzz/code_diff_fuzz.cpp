@@ -72,7 +72,11 @@ void on_block(void*, std::uint64_t) {}
 // tests/fuzz/corpus/code_diff/far_call_register) or a LOCK prefix before an
 // instruction that takes none (F0 F3 A6, .../lock_string), before it runs
 // any of it. The product's engine runs in a child process, which dies of
-// it and is reported. No code with these bytes runs here.
+// it and is reported. No code with these bytes runs here. It aborts on
+// other blocks too, which abort again when replayed alone but not when the
+// same bytes and registers start another input: it depends on what was
+// translated before, and is not foreseen here (docs/robustness.md keeps
+// two such inputs; scripts/fuzz counts the abort apart).
 bool aborts_unicorn(std::uint8_t first, std::uint8_t second) {
   const int reg = (second >> 3) & 7;
   return first == 0xF0 || (first == 0xFF && (second >> 6) == 3 && (reg == 3 || reg == 5));
