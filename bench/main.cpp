@@ -2,7 +2,8 @@
 // of figures with their targets. --markdown prints it for
 // docs/performance.md; --runs N sets how many runs each timing takes;
 // --mirald PATH runs another build of mirald; --only keys takes the two key
-// figures alone.
+// figures alone, --only start those of starting (first screen, shot,
+// --version).
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -20,13 +21,14 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: mirald-bench [--markdown] [--runs N] [--mirald PATH] [--only keys]\n";
+    "usage: mirald-bench [--markdown] [--runs N] [--mirald PATH] [--only keys|start]\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace mirald::bench;
-  bool markdown = false, only_keys = false;
+  bool markdown = false;
+  std::string_view only;
   int runs = 5;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -34,9 +36,10 @@ int main(int argc, char** argv) {
       markdown = true;
     } else if (arg == "--mirald" && i + 1 < argc) {
       set_mirald_binary(argv[++i]);
-    } else if (arg == "--only" && i + 1 < argc && std::string_view(argv[i + 1]) == "keys") {
-      only_keys = true;
-      ++i;
+    } else if (arg == "--only" && i + 1 < argc &&
+               (std::string_view(argv[i + 1]) == "keys" ||
+                std::string_view(argv[i + 1]) == "start")) {
+      only = argv[++i];
     } else if (arg == "--help") {
       std::cout << usage;
       return 0;
@@ -53,8 +56,10 @@ int main(int argc, char** argv) {
   }
   try {
     std::vector<Section> sections;
-    if (only_keys) {
+    if (only == "keys") {
       sections.push_back(key_figures(runs));
+    } else if (only == "start") {
+      sections.push_back(start_figures(runs));
     } else {
       sections.push_back(instruction_figures());
       sections.push_back(code_size_figures());

@@ -245,6 +245,12 @@ void add_key_figures(Section& s, const BenchDir& dir, int pairs) {
   s.figures.push_back(terminal_keys(dir, 8 * pairs));
 }
 
+void add_start_figures(Section& s, const BenchDir& dir, int pairs) {
+  for (auto& f : first_screen(dir, 4 * pairs)) s.figures.push_back(std::move(f));
+  s.figures.push_back(shot(dir, 4 * pairs));
+  s.figures.push_back(version(dir, 4 * pairs));
+}
+
 const char* const section_title =
     "Paired ratios (100-line text; pairs of runs one after the other, interleaved)";
 
@@ -257,14 +263,19 @@ Section key_figures(int pairs) {
   return s;
 }
 
+Section start_figures(int pairs) {
+  const BenchDir dir(bench_copy(lines_of(100, 78)));
+  Section s{section_title, {}, {}};
+  add_start_figures(s, dir, pairs);
+  return s;
+}
+
 Section paired_figures(int pairs) {
   const auto copy = bench_copy(lines_of(100, 78));
   const BenchDir dir(copy);
   Section s{section_title, {}, {}};
   add_key_figures(s, dir, pairs);
-  for (auto& f : first_screen(dir, 4 * pairs)) s.figures.push_back(std::move(f));
-  s.figures.push_back(shot(dir, 4 * pairs));
-  s.figures.push_back(version(dir, 4 * pairs));
+  add_start_figures(s, dir, pairs);
   if (dosbox_installed())
     s.figures.push_back(dosbox_first_screen(copy, dir, pairs));
   else

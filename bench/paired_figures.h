@@ -15,5 +15,8 @@ namespace mirald::bench {
 Section paired_figures(int pairs);
 // The two key figures alone, with 8 × `pairs` pairs each.
 Section key_figures(int pairs);
+// The figures of starting alone (first screen, shot, --version), with 4 ×
+// `pairs` pairs each.
+Section start_figures(int pairs);
 
 }  // namespace mirald::bench
