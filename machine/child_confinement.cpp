@@ -1,5 +1,6 @@
 #include "machine/child_confinement.h"
 
+#include <fcntl.h>
 #include <linux/landlock.h>
 #include <linux/seccomp.h>
 #include <seccomp.h>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -118,13 +118,16 @@ std::string filter_system_calls() {
   return "";
 }
 
+// Read without stdio, whose first use in the child (its buffer, its cold
+// code) took half of the 80 us this read cost.
 std::uint64_t mapped_bytes() {
-  unsigned long pages = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-    std::fclose(statm);
+  char text[64] = {};
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    if (::read(fd, text, sizeof text - 1) < 0) text[0] = 0;
+    ::close(fd);
   }
-  return std::uint64_t{pages} * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  return std::strtoull(text, nullptr, 10) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
 bool set_limit(int resource, rlim_t value) {
