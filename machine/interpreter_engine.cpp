@@ -80,9 +80,9 @@ struct Decoded {
   // 386: ENTER with a 32-bit operand size pushes EBP as a doubleword;
   // libx86emu pushes BP as a word on a 16-bit stack. The adapter runs it.
   bool enter32 = false;
-  // 386: PUSHA, PUSHAD, POPA and POPAD move SP on a 16-bit stack, which
-  // wraps at 64 KB; libx86emu adds to ESP, and its upper half takes the
-  // carry. The adapter keeps that half.
+  // 386: POPA and POPAD move SP on a 16-bit stack, which wraps at 64 KB;
+  // libx86emu adds to ESP, and its upper half takes the carry. The adapter
+  // keeps that half (for PUSHA and PUSHAD too, which need it not).
   bool push_pop_all = false;
   // 386: an encoding the 386 does not define, which libx86emu runs or half
   // runs before it raises exception 6 (C7h /4 writes its word): the adapter
@@ -94,8 +94,7 @@ struct Decoded {
   // the adapter raises it before the instruction runs.
   bool wide_idiv = false;
   // 386: XLAT with a 32-bit address size reads at EBX + AL, and past an
-  // offset of FFFFh raises exception 13; libx86emu reads it elsewhere
-  // without the check.
+  // offset of FFFFh raises exception 13; libx86emu reads without the check.
   bool xlat32 = false;
   // 386: a 32-bit address with EBP or ESP as its base is in SS; libx86emu
   // takes DS for it (NOT WORD [EBP+8] wrote DS:0008). Where no segment
