@@ -118,6 +118,10 @@ struct Decoded {
   // Or ECX is the memory operand's base or index, which a CL changed for
   // the count would move: the count is left as it is.
   bool count_register_in_address = false;
+  // 386: where CL is both the count and part of the operand, and above 31,
+  // the adapter runs the shift or rotate itself by CL modulo 32, as no CL
+  // changed for libx86emu would leave the operand as it is.
+  bool shift_by_own_cl = false;
   std::uint8_t sar_width = 0;  // of a SAR of a byte or word
   bool shr_word = false;
   // 386: SAR by 1 clears OF; libx86emu sets it as for SHL.
@@ -275,6 +279,7 @@ class InterpreterEngine final : public CpuEngine {
   int run_bit_test();
   int run_double_shift();
   int run_enter32();
+  int run_shift();
   void mend_count();
   std::uint8_t byte_at(std::uint64_t linear) const {
     return linear < s_->size ? s_->memory[linear] : 0xFF;
@@ -579,6 +584,7 @@ Decoded InterpreterEngine::decode(std::uint64_t linear) const {
           (modrm & 7) == 1 ||
           ((modrm & 7) == 4 && ((sib_base && (sib & 7) == 1) || ((sib >> 3) & 7) == 1));
     }
+    d.shift_by_own_cl = d.count_register_is_destination || d.count_register_in_address;
   }
   if ((op == 0xC0 || op == 0xC1 || op == 0xD2 || op == 0xD3) && reg == 7 &&
       !((op & 1) && d.operand32))
@@ -902,6 +908,103 @@ int InterpreterEngine::run_enter32() {
   return -1;
 }
 
+// The manual's outline of each: one bit at a time, COUNT times.
+int InterpreterEngine::run_shift() {
+  x86emu_regs_t& x = s_->emu->x86;
+  const std::uint64_t at = current_.modrm_at;
+  const std::uint8_t modrm = byte_at(at);
+  const int kind = (modrm >> 3) & 7;
+  const unsigned width = current_.opcode == 0xD2 ? 8 : current_.operand32 ? 32 : 16;
+  const std::uint32_t mask = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+  const std::uint32_t sign = 1u << (width - 1);
+  const unsigned count = x.R_CL & 31;
+  std::uint32_t* const regs[8] = {&x.R_EAX, &x.R_ECX, &x.R_EDX, &x.R_EBX,
+                                  &x.R_ESP, &x.R_EBP, &x.R_ESI, &x.R_EDI};
+  // A byte register is AL to BL, or AH to BH: bits 8-15 of the first four.
+  const int r = modrm & 7;
+  const unsigned byte_shift = width == 8 && r >= 4 ? 8 : 0;
+  std::uint32_t* const reg = regs[width == 8 ? r & 3 : r];
+  std::uint64_t linear = 0;
+  std::uint32_t value = 0;
+  if (modrm >> 6 == 3) {
+    value = (*reg >> byte_shift) & mask;
+  } else {
+    const Operand o = memory_operand(at);
+    if (std::uint64_t{o.offset} + width / 8 - 1 > 0xFFFF) return 13;
+    linear = std::uint64_t{o.base} + o.offset;
+    if (linear + width / 8 > s_->size) return 13;
+    for (unsigned i = 0; i < width / 8; ++i)
+      value |= std::uint32_t{s_->memory[linear + i]} << (8 * i);
+  }
+  const std::uint32_t original = value;
+  const bool carry_before = x.R_EFLG & 1;
+  bool cf = carry_before;
+  for (unsigned i = 0; i < count; ++i) {
+    const bool high = value & sign, low = value & 1;
+    switch (kind) {
+      case 0:  // ROL
+        value = ((value << 1) | high) & mask;
+        cf = high;
+        break;
+      case 1:  // ROR
+        value = (value >> 1) | (low ? sign : 0);
+        cf = low;
+        break;
+      case 2:  // RCL
+        value = ((value << 1) | cf) & mask;
+        cf = high;
+        break;
+      case 3:  // RCR
+        value = (value >> 1) | (cf ? sign : 0);
+        cf = low;
+        break;
+      case 5:  // SHR
+        value >>= 1;
+        cf = low;
+        break;
+      case 7:  // SAR
+        value = (value >> 1) | (value & sign);
+        cf = low;
+        break;
+      default:  // SHL, and /6 as libx86emu runs it
+        value = (value << 1) & mask;
+        cf = high;
+        break;
+    }
+  }
+  if (count != 0) {
+    std::uint32_t f = (x.R_EFLG & ~std::uint32_t{1}) | (cf ? 1 : 0);
+    if (count == 1) {
+      const bool high = value & sign;
+      bool of = high != cf;                                       // ROL, RCL, SHL
+      if (kind == 1) of = high != bool(value & (sign >> 1));      // ROR
+      if (kind == 3) of = bool(original & sign) != carry_before;  // RCR
+      if (kind == 5) of = original & sign;                        // SHR
+      if (kind == 7) of = false;                                  // SAR
+      f = (f & ~std::uint32_t{0x800}) | (of ? 0x800 : 0);
+    }
+    if (kind >= 4) {
+      f &= ~std::uint32_t{0xC4};
+      if (std::popcount(value & 0xFF) % 2 == 0) f |= 0x04;
+      if (value == 0) f |= 0x40;
+      if (value & sign) f |= 0x80;
+    }
+    x.R_EFLG = f;
+    if (modrm >> 6 == 3) {
+      *reg = (*reg & ~(mask << byte_shift)) | (value << byte_shift);
+    } else {
+      for (unsigned i = 0; i < width / 8; ++i)
+        s_->memory[linear + i] = static_cast<std::uint8_t>(value >> (8 * i));
+      s_->written[linear / page_size] = 1;
+      s_->written[(linear + width / 8 - 1) / page_size] = 1;
+    }
+  }
+  const std::uint64_t length = at + modrm_length(modrm, byte_at(at + 1), current_.address32) -
+                               (std::uint64_t{x.R_CS_BASE} + x.R_EIP);
+  x.R_EIP = static_cast<std::uint16_t>(x.R_EIP + length);
+  return -1;
+}
+
 void InterpreterEngine::mend_count() {
   x86emu_regs_t& x = s_->emu->x86;
   const std::uint8_t raw = current_.count_in_cl ? x.R_CL : s_->memory[current_.count_at];
@@ -983,11 +1086,14 @@ int InterpreterEngine::before_instruction() {
   if (current_.stack_base32) x.default_seg = x.seg + R_SS_INDEX;
   if (current_.aam_zero || (current_.wide_idiv && smallest_dividend(current_.operand32)))
     vector = 0;
-  if (current_.bound || current_.bit_test || current_.double_shift || current_.enter32) {
+  const bool own_shift = current_.shift_by_own_cl && x.R_CL > 31;
+  if (current_.bound || current_.bit_test || current_.double_shift || current_.enter32 ||
+      own_shift) {
     vector = current_.bound          ? run_bound()
              : current_.bit_test     ? run_bit_test()
              : current_.double_shift ? run_double_shift()
-                                     : run_enter32();
+             : current_.enter32      ? run_enter32()
+                                     : run_shift();
     if (vector < 0) {
       // Done here: IP is past it, and libx86emu is not to run it.
       current_ = {};

@@ -122,12 +122,10 @@ Undefined undefined_after(std::span<const std::uint8_t> code, const Operands& op
       return shift(reg, 1, width);
     case 0xD2:
     case 0xD3:
-      // libx86emu's known fault, not mended: a shift of CL (or CX, ECX) by
-      // CL above 31 shifts by all of CL; the same of memory addressed
-      // through ECX, and SAR by the width or more there.
-      if (byte(at + 1) >> 6 == 3 && (byte(at + 1) & 7) == 1 && cl > 31) return not_compared;
-      if (address32 && ecx_addressed(byte(at + 1), byte(at + 2)) &&
-          (cl > 31 || (reg == 7 && (cl & 0x1F) >= width && width < 32)))
+      // libx86emu's known fault, not mended: a SAR of memory addressed
+      // through ECX by the width or more (CL at most 31).
+      if (address32 && ecx_addressed(byte(at + 1), byte(at + 2)) && reg == 7 &&
+          (cl & 0x1F) >= width && width < 32)
         return not_compared;
       return shift(reg, cl, width);
     case 0xC0:
