@@ -113,14 +113,12 @@ struct Decoded {
   bool too_long = false;
   std::uint16_t cs = 0;  // where it begins
   std::uint32_t eip = 0;
-  bool count_in_cl = false;                    // a shift or rotate by CL
-  bool count_register_is_destination = false;  // and CL, CX or ECX shifted
-  // Or ECX is the memory operand's base or index, which a CL changed for
-  // the count would move: the count is left as it is.
-  bool count_register_in_address = false;
-  // 386: where CL is both the count and part of the operand, and above 31,
-  // the adapter runs the shift or rotate itself by CL modulo 32, as no CL
-  // changed for libx86emu would leave the operand as it is.
+  bool count_in_cl = false;  // a shift or rotate by CL
+  // 386: where CL is both the count and part of the operand (CL, CX or
+  // ECX shifted, or ECX the memory operand's base or index) and above 31,
+  // or a SAR's count reaches the width, the adapter runs the shift or
+  // rotate itself by CL modulo 32: a CL changed for libx86emu would change
+  // the operand, or move it.
   bool shift_by_own_cl = false;
   std::uint8_t sar_width = 0;  // of a SAR of a byte or word
   bool shr_word = false;
@@ -313,10 +311,6 @@ class InterpreterEngine final : public CpuEngine {
   std::uint64_t count_patched_at_ = 0;
   std::uint8_t count_byte_ = 0, count_patched_ = 0;
   bool carry_from_sign_ = false;
-  // 386: the same where CL is also the destination (SAR CL, CL by 8 or
-  // more, SAR CX, CL by 16 or more): the width of the sign to fill with.
-  std::uint8_t sign_fill_ = 0;
-  bool sign_ = false;
   // 386: SHR of a word by 16 or more leaves 0 with PF set; libx86emu
   // clears PF.
   bool set_parity_ = false;
@@ -576,15 +570,13 @@ Decoded InterpreterEngine::decode(std::uint64_t linear) const {
   if (op == 0x62) d.bound = true;
   if (op == 0xD2 || op == 0xD3) {
     d.count_in_cl = true;
-    d.count_register_is_destination = modrm >> 6 == 3 && (modrm & 7) == 1;
-    if (d.address32 && modrm >> 6 != 3) {
-      const std::uint8_t sib = byte_at(at + 2);
-      const bool sib_base = !(modrm >> 6 == 0 && (sib & 7) == 5);
-      d.count_register_in_address =
-          (modrm & 7) == 1 ||
-          ((modrm & 7) == 4 && ((sib_base && (sib & 7) == 1) || ((sib >> 3) & 7) == 1));
-    }
-    d.shift_by_own_cl = d.count_register_is_destination || d.count_register_in_address;
+    const int mod = modrm >> 6, rm = modrm & 7;
+    const std::uint8_t sib = byte_at(at + 2);
+    const bool sib_base = !(mod == 0 && (sib & 7) == 5);
+    const bool ecx_in_address =
+        d.address32 && mod != 3 &&
+        (rm == 1 || (rm == 4 && ((sib_base && (sib & 7) == 1) || ((sib >> 3) & 7) == 1)));
+    d.shift_by_own_cl = (mod == 3 && rm == 1) || ecx_in_address;
   }
   if ((op == 0xC0 || op == 0xC1 || op == 0xD2 || op == 0xD3) && reg == 7 &&
       !((op & 1) && d.operand32))
@@ -1015,21 +1007,14 @@ void InterpreterEngine::mend_count() {
   }
   if (current_.shr_word && count >= 16) set_parity_ = true;
   if (current_.sar && count == 1) clear_overflow_ = true;
-  if (current_.count_register_in_address) return;
+  // What is left is for a count that needs no change (run_shift).
+  if (current_.shift_by_own_cl) return;
   if (current_.sar_width != 0 && count >= current_.sar_width) {
-    if (current_.count_register_is_destination) {
-      // SAR CL, CL or SAR CX, CL: a CL changed here would change what is
-      // shifted, so the result is written once the instruction has run.
-      sign_fill_ = current_.sar_width;
-      sign_ = ((current_.sar_width == 8 ? x.R_CL : x.R_CX) >> (current_.sar_width - 1)) & 1;
-      return;
-    }
     count = static_cast<std::uint8_t>(current_.sar_width - 1);
     carry_from_sign_ = true;
   }
   if (count == raw) return;
   if (current_.count_in_cl) {
-    if (current_.count_register_is_destination) return;
     cl_patched_ = true;
     cl_before_ = raw;
     x.R_CL = count;
@@ -1086,7 +1071,8 @@ int InterpreterEngine::before_instruction() {
   if (current_.stack_base32) x.default_seg = x.seg + R_SS_INDEX;
   if (current_.aam_zero || (current_.wide_idiv && smallest_dividend(current_.operand32)))
     vector = 0;
-  const bool own_shift = current_.shift_by_own_cl && x.R_CL > 31;
+  const bool own_shift = current_.shift_by_own_cl &&
+                         (x.R_CL > 31 || (current_.sar_width && x.R_CL >= current_.sar_width));
   if (current_.bound || current_.bit_test || current_.double_shift || current_.enter32 ||
       own_shift) {
     vector = current_.bound          ? run_bound()
@@ -1179,16 +1165,6 @@ void InterpreterEngine::finish_instruction() {
   if (carry_from_sign_) {
     x.R_EFLG = (x.R_EFLG & ~std::uint32_t{1}) | ((x.R_EFLG >> 7) & 1);
     carry_from_sign_ = false;
-  }
-  if (sign_fill_ != 0) {
-    const std::uint16_t fill = sign_ ? static_cast<std::uint16_t>((1u << sign_fill_) - 1) : 0;
-    if (sign_fill_ == 8)
-      x.R_CL = static_cast<std::uint8_t>(fill);
-    else
-      x.R_CX = fill;
-    // CF and SF the sign, ZF its opposite, PF set (no bit or all of them).
-    x.R_EFLG = (x.R_EFLG & ~std::uint32_t{0xC5}) | (sign_ ? 0x81 : 0x40) | 0x4;
-    sign_fill_ = 0;
   }
   if (done.aam) {
     const std::uint8_t al = x.R_AL;

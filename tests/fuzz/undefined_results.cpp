@@ -33,16 +33,6 @@ std::size_t modrm_length(std::uint8_t modrm, std::uint8_t sib, bool address32) {
   return n + (mod == 1 ? 1 : mod == 2 || (mod == 0 && rm == 5) ? 4 : 0);
 }
 
-// Whether a 32-bit ModR/M memory operand's base or index is ECX.
-bool ecx_addressed(std::uint8_t modrm, std::uint8_t sib) {
-  const int mod = modrm >> 6, rm = modrm & 7;
-  if (mod == 3) return false;
-  if (rm == 1) return true;
-  if (rm != 4) return false;
-  const bool base = !(mod == 0 && (sib & 7) == 5);
-  return (base && (sib & 7) == 1) || ((sib >> 3) & 7) == 1;
-}
-
 }  // namespace
 
 Undefined undefined_after(std::span<const std::uint8_t> code, const Operands& operands) {
@@ -122,11 +112,6 @@ Undefined undefined_after(std::span<const std::uint8_t> code, const Operands& op
       return shift(reg, 1, width);
     case 0xD2:
     case 0xD3:
-      // libx86emu's known fault, not mended: a SAR of memory addressed
-      // through ECX by the width or more (CL at most 31).
-      if (address32 && ecx_addressed(byte(at + 1), byte(at + 2)) && reg == 7 &&
-          (cl & 0x1F) >= width && width < 32)
-        return not_compared;
       return shift(reg, cl, width);
     case 0xC0:
     case 0xC1:

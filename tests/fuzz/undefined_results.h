@@ -45,9 +45,8 @@
 // - near and far jumps, calls and returns with a 32-bit operand size,
 //   which may leave IP past FFFFh;
 // - where libx86emu is known to be wrong and its adapter does not mend it:
-//   a SAR of memory addressed through ECX by the width or more (CL at
-//   most 31), a repeated operand- or address-size prefix, which it takes
-//   as undoing the first, and LOOP, LOOPE, LOOPNE, JCXZ with a 32-bit
+//   a repeated operand- or address-size prefix, which it takes as undoing
+//   the first, and LOOP, LOOPE, LOOPNE, JCXZ with a 32-bit
 //   address size, which count in CX.
 #pragma once
 
