@@ -322,15 +322,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       compare_memory = false;
       break;
     }
-    // Unicorn stops a budgeted run at the start of the instruction past the
-    // budget, once it has translated the block that holds it: it meets the
-    // adapters' window there when that block reaches into it, though none
-    // of the block ran. A block spans at most a page.
+    // Unicorn meets the adapters' window as it translates a block that
+    // reaches into it, before any of the block runs: the block of this
+    // instruction, which then did not run (the interpreter's write is not
+    // compared), or, as it stops a budgeted run at the start of the
+    // instruction past the budget once it has translated the block that
+    // holds it, the next one's. A block spans at most a page.
     if (end_a == CpuEnd::stopped && ex_a < 0 && end_b == CpuEnd::fetch_from_window) {
       const std::uint64_t next =
           std::uint64_t{a.reg(CpuRegister::cs)} * 16 + a.reg(CpuRegister::eip);
       check(next + page_size > mirald::Video::window_begin && next < mirald::Video::window_end,
             "Unicorn meets the window only within a block of it", [&] { return trail.text(); });
+      if (b.reg(CpuRegister::cs) == cs && b.reg(CpuRegister::eip) == eip) compare_memory = false;
       break;
     }
     check(ex_a == ex_b, "both engines meet the same interrupt or exception", [&] {
