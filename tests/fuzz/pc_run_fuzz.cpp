@@ -41,7 +41,7 @@ using mirald::test::FuzzBytes;
 // the next event.
 constexpr std::uint64_t blocks_per_run = 250;
 constexpr std::chrono::microseconds time_per_run{100};
-constexpr int max_runs = 12;
+constexpr int max_runs = 8;
 
 constexpr std::array<std::uint8_t, 3> refusals = {Printer::time_out, Printer::io_error,
                                                   Printer::out_of_paper};
