@@ -23,7 +23,6 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -223,16 +222,6 @@ struct InterpreterState {
   x86emu_t* emu = nullptr;
 };
 
-struct SpareSlot {
-  std::mutex lock;
-  std::unique_ptr<InterpreterState> spare;
-};
-
-SpareSlot& spare_slot() {
-  static SpareSlot slot;
-  return slot;
-}
-
 class InterpreterEngine final : public CpuEngine {
  public:
   InterpreterEngine(std::size_t size, std::uint64_t window_begin, std::uint64_t window_end,
@@ -330,13 +319,10 @@ class InterpreterEngine final : public CpuEngine {
 InterpreterEngine::InterpreterEngine(std::size_t size, std::uint64_t window_begin,
                                      std::uint64_t window_end, const CpuHooks& hooks)
     : hooks_(hooks) {
-  SpareSlot& slot = spare_slot();
-  {
-    const std::lock_guard guard(slot.lock);
-    if (slot.spare && slot.spare->size == size && slot.spare->window_begin == window_begin &&
-        slot.spare->window_end == window_end)
-      s_ = std::move(slot.spare);
-  }
+  s_ = SpareState<InterpreterState>::of_kind().take([&](const InterpreterState& spare) {
+    return spare.size == size && spare.window_begin == window_begin &&
+           spare.window_end == window_end;
+  });
   if (s_)
     s_->clear();
   else
@@ -355,13 +341,11 @@ InterpreterEngine::InterpreterEngine(std::size_t size, std::uint64_t window_begi
 
 InterpreterEngine::~InterpreterEngine() {
   s_->emu->_private = nullptr;
-  SpareSlot& slot = spare_slot();
-  const std::lock_guard guard(slot.lock);
-  slot.spare = std::move(s_);
+  SpareState<InterpreterState>::of_kind().keep(std::move(s_));
 }
 
-std::uint32_t InterpreterEngine::reg(CpuRegister r) const {
-  const x86emu_regs_t& x = s_->emu->x86;
+// Where libx86emu keeps a general register, EAX to ESP.
+std::uint32_t& general(x86emu_regs_t& x, CpuRegister r) {
   switch (r) {
     case CpuRegister::eax:
       return x.R_EAX;
@@ -377,86 +361,51 @@ std::uint32_t InterpreterEngine::reg(CpuRegister r) const {
       return x.R_EDI;
     case CpuRegister::ebp:
       return x.R_EBP;
-    case CpuRegister::esp:
+    default:
       return x.R_ESP;
-    case CpuRegister::eip:
-      return x.R_EIP;
-    case CpuRegister::eflags:
-      return (x.R_EFLG & ~iopl_nt_flags) | iopl_nt_;
-    case CpuRegister::cs:
-      return x.R_CS;
-    case CpuRegister::ds:
-      return x.R_DS;
-    case CpuRegister::es:
-      return x.R_ES;
-    case CpuRegister::ss:
-      return x.R_SS;
-    case CpuRegister::fs:
-      return x.R_FS;
-    case CpuRegister::gs:
-      return x.R_GS;
   }
-  return 0;
+}
+
+// Where libx86emu keeps a segment register, CS to GS.
+sel_t& segment(x86emu_regs_t& x, CpuRegister r) {
+  switch (r) {
+    case CpuRegister::cs:
+      return x.seg[R_CS_INDEX];
+    case CpuRegister::ds:
+      return x.seg[R_DS_INDEX];
+    case CpuRegister::es:
+      return x.seg[R_ES_INDEX];
+    case CpuRegister::ss:
+      return x.seg[R_SS_INDEX];
+    case CpuRegister::fs:
+      return x.seg[R_FS_INDEX];
+    default:
+      return x.seg[R_GS_INDEX];
+  }
+}
+
+std::uint32_t InterpreterEngine::reg(CpuRegister r) const {
+  x86emu_regs_t& x = s_->emu->x86;
+  if (r <= CpuRegister::esp) return general(x, r);
+  if (r == CpuRegister::eip) return x.R_EIP;
+  if (r == CpuRegister::eflags) return (x.R_EFLG & ~iopl_nt_flags) | iopl_nt_;
+  return segment(x, r).sel;
 }
 
 void InterpreterEngine::set_reg(CpuRegister r, std::uint32_t value) {
   x86emu_t* emu = s_->emu;
   x86emu_regs_t& x = emu->x86;
-  const auto segment = [&](sel_t* seg) {
-    x86emu_set_seg_register(emu, seg, static_cast<std::uint16_t>(value));
-  };
-  switch (r) {
-    case CpuRegister::eax:
-      x.R_EAX = value;
-      break;
-    case CpuRegister::ebx:
-      x.R_EBX = value;
-      break;
-    case CpuRegister::ecx:
-      x.R_ECX = value;
-      break;
-    case CpuRegister::edx:
-      x.R_EDX = value;
-      break;
-    case CpuRegister::esi:
-      x.R_ESI = value;
-      break;
-    case CpuRegister::edi:
-      x.R_EDI = value;
-      break;
-    case CpuRegister::ebp:
-      x.R_EBP = value;
-      break;
-    case CpuRegister::esp:
-      x.R_ESP = value;
-      break;
-    case CpuRegister::eip:
-      x.R_EIP = value;
-      block_pending_ = true;
-      break;
-    case CpuRegister::eflags:
-      iopl_nt_ = value & iopl_nt_flags;
-      x.R_EFLG = (value & ~iopl_nt_flags) | 0x2;
-      break;
-    case CpuRegister::cs:
-      segment(x.R_CS_SEL);
-      block_pending_ = true;
-      break;
-    case CpuRegister::ds:
-      segment(x.R_DS_SEL);
-      break;
-    case CpuRegister::es:
-      segment(x.R_ES_SEL);
-      break;
-    case CpuRegister::ss:
-      segment(x.R_SS_SEL);
-      break;
-    case CpuRegister::fs:
-      segment(x.R_FS_SEL);
-      break;
-    case CpuRegister::gs:
-      segment(x.R_GS_SEL);
-      break;
+  if (r <= CpuRegister::esp) {
+    general(x, r) = value;
+  } else if (r == CpuRegister::eip) {
+    x.R_EIP = value;
+    block_pending_ = true;
+  } else if (r == CpuRegister::eflags) {
+    iopl_nt_ = value & iopl_nt_flags;
+    x.R_EFLG = (value & ~iopl_nt_flags) | 0x2;
+  } else {
+    x86emu_set_seg_register(emu, &segment(x, r), static_cast<std::uint16_t>(value));
+    if (r == CpuRegister::cs) block_pending_ = true;
   }
 }
 

@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -164,21 +163,6 @@ struct UnicornState {
     return translations >= max_translations || translated_bytes >= max_translated_bytes;
   }
 };
-
-namespace {
-
-// The engine of the last PC to close, for the next one.
-struct SpareSlot {
-  std::mutex lock;
-  std::unique_ptr<UnicornState> spare;
-};
-
-SpareSlot& spare_slot() {
-  static SpareSlot slot;
-  return slot;
-}
-
-}  // namespace
 
 void UnicornState::open() {
   const auto fail = [this] {
@@ -419,13 +403,10 @@ class UnicornEngine final : public CpuEngine {
 
 UnicornEngine::UnicornEngine(std::size_t size, std::uint64_t window_begin, std::uint64_t window_end,
                              const CpuHooks& hooks) {
-  SpareSlot& slot = spare_slot();
-  {
-    const std::lock_guard guard(slot.lock);
-    if (slot.spare && slot.spare->size == size && slot.spare->device_begin == window_begin &&
-        slot.spare->device_end == window_end)
-      state_ = std::move(slot.spare);
-  }
+  state_ = SpareState<UnicornState>::of_kind().take([&](const UnicornState& spare) {
+    return spare.size == size && spare.device_begin == window_begin &&
+           spare.device_end == window_end;
+  });
   if (state_) {
     // Zero again, and no longer resident.
     ::madvise(state_->memory.get(), size, MADV_DONTNEED);
@@ -446,9 +427,7 @@ UnicornEngine::~UnicornEngine() {
   s.client_hooks.clear();
   s.hooks = {};
   if (s.worn()) return;
-  SpareSlot& slot = spare_slot();
-  const std::lock_guard guard(slot.lock);
-  slot.spare = std::move(state_);
+  SpareState<UnicornState>::of_kind().keep(std::move(state_));
 }
 
 std::uint32_t UnicornEngine::reg(CpuRegister r) const {
