@@ -226,6 +226,7 @@ void PcChild::let_go() {
 }
 
 void PcChild::shut() {
+  processor_.release();
   if (pid_ > 0 && !dead_) {
     ::kill(pid_, SIGKILL);
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
@@ -249,6 +250,15 @@ void PcChild::shut() {
 Stop PcChild::run(std::uint64_t max_blocks, std::chrono::steady_clock::duration max_time) {
   if (ended_) return Stop::ended;
   if (dead_ || !crash_message_.empty()) return Stop::crashed;
+  processor_.join(pid_);
+  const Stop stop = exchange(max_blocks, max_time);
+  // Idle and slice stops go straight on to the next run; the others to a
+  // wait for the terminal or the end.
+  if (stop != Stop::idle && stop != Stop::slice) processor_.release();
+  return stop;
+}
+
+Stop PcChild::exchange(std::uint64_t max_blocks, std::chrono::steady_clock::duration max_time) {
   const child::Devices input{&keyboard_, &mouse_, &printer_};
   if (!send_message(channel_, child::encode(child::Run{max_blocks, max_time}, input))) {
     bury("");

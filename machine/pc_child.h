@@ -20,6 +20,7 @@
 #include "machine/child_confinement.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
+#include "machine/shared_processor.h"
 
 namespace mirald {
 
@@ -74,7 +75,10 @@ class PcChild : public Machine {
   std::string crash_message_;
   std::string confinement_;
   std::string missing_layers_;
+  SharedProcessor processor_;  // held from a run to the next wait
 
+  // One Run message and its Done.
+  Stop exchange(std::uint64_t max_blocks, std::chrono::steady_clock::duration max_time);
   // Waits for the child's word that its PC is built, or why not.
   void handshake();
   // Ends the child if it lives and lets go of what it shared.
