@@ -324,8 +324,9 @@ void Pc::Impl::on_block(void* self, std::uint64_t address) {
         static_cast<std::uint32_t>(impl->code_base << 12 | (address - impl->code_base)),
         std::memory_order_relaxed);
   if (++impl->blocks >= impl->budget) return impl->stop(Reason::slice);
-  // The clock is read every few blocks only.
-  if (impl->deadline && (impl->blocks & 15) == 0) impl->look_at_clock();
+  // The clock is read every 256 blocks only: under a hypervisor a reading
+  // costs some 100 ns, a tenth of a repaint's time when taken every 16.
+  if (impl->deadline && (impl->blocks & 255) == 0) impl->look_at_clock();
 }
 
 // Unicorn lets IP run on past FFFFh, where a run resumed later would wrap
