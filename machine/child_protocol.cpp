@@ -58,13 +58,13 @@ void load(DiskNotes& notes, WireIn& in) {
 template <typename Device>
 void put_section(WireOut& out, Section section, const Device* device) {
   if (!device) return;
-  WireOut body;
-  if constexpr (requires { device->save(body); })
-    device->save(body);
-  else
-    save(*device, body);
   out.put(static_cast<std::uint8_t>(section), 1);
-  out.put({reinterpret_cast<const char*>(body.bytes().data()), body.bytes().size()});
+  out.put_sized([device](WireOut& body) {
+    if constexpr (requires { device->save(body); })
+      device->save(body);
+    else
+      save(*device, body);
+  });
 }
 
 void put_devices(WireOut& out, const Devices& devices) {
@@ -129,7 +129,7 @@ void get_devices(WireIn& in, const Devices& devices) {
 }
 
 WireOut start(Kind kind) {
-  WireOut out;
+  WireOut out(max_message);
   out.put(static_cast<std::uint8_t>(kind), 1);
   return out;
 }
@@ -156,7 +156,7 @@ Message encode(const Ready& ready) {
   WireOut out = start(Kind::ready);
   out.put(clipped(ready.confinement));
   out.put(clipped(ready.missing));
-  return out.bytes();
+  return std::move(out).take();
 }
 
 Ready decode_ready(std::span<const std::uint8_t> message) {
@@ -172,7 +172,7 @@ Message encode(const Refused& refused) {
   WireOut out = start(Kind::refused);
   out.put(static_cast<std::uint8_t>(refused.why), 1);
   out.put(clipped(refused.reason));
-  return out.bytes();
+  return std::move(out).take();
 }
 
 Refused decode_refused(std::span<const std::uint8_t> message) {
@@ -190,7 +190,7 @@ Message encode(const Run& run, const Devices& devices) {
   out.put(run.max_blocks, 8);
   out.put(static_cast<std::uint64_t>(std::max<std::int64_t>(run.max_time.count(), 0)), 8);
   put_devices(out, devices);
-  return out.bytes();
+  return std::move(out).take();
 }
 
 Run decode_run(std::span<const std::uint8_t> message, const Devices& devices) {
@@ -206,7 +206,7 @@ Run decode_run(std::span<const std::uint8_t> message, const Devices& devices) {
 Message encode(const Printed& printed) {
   WireOut out = start(Kind::printed);
   out.put(printed.bytes);
-  return out.bytes();
+  return std::move(out).take();
 }
 
 Printed decode_printed(std::span<const std::uint8_t> message) {
@@ -222,7 +222,7 @@ Message encode(const Done& done, const Devices& devices) {
   out.put_bool(done.ended);
   out.put(clipped(done.crash_message));
   put_devices(out, devices);
-  return out.bytes();
+  return std::move(out).take();
 }
 
 Done decode_done(std::span<const std::uint8_t> message, const Devices& devices) {

@@ -164,7 +164,7 @@ void Video::load(WireIn& in) {
   }
   const std::string_view page = in.get_string(std::tuple_size_v<Screen>);
   if (page.size() != std::tuple_size_v<Screen>) throw WireError("a screen of another size");
-  std::copy(page.begin(), page.end(), memory + base());
+  std::memcpy(memory + base(), page.data(), page.size());
 }
 
 }  // namespace mirald

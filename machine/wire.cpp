@@ -5,12 +5,16 @@
 namespace mirald {
 
 void WireOut::put(std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  const std::size_t at = bytes_.size();
+  bytes_.resize(at + static_cast<std::size_t>(bytes));
+  for (int i = 0; i < bytes; ++i) bytes_[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 void WireOut::put(std::string_view bytes) {
   put(bytes.size(), 4);
-  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  // As bytes: from char the copy would go one element at a time.
+  const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  bytes_.insert(bytes_.end(), first, first + bytes.size());
 }
 
 std::uint64_t WireIn::get(int bytes) {

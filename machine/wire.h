@@ -9,17 +9,32 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mirald {
 
 class WireOut {
  public:
+  // Room for `capacity` bytes before any is put: a message is built
+  // without growing.
+  explicit WireOut(std::size_t capacity = 0) { bytes_.reserve(capacity); }
   void put(std::uint64_t value, int bytes);
   void put_bool(bool value) { put(value, 1); }
   // The length in 4 bytes, then the bytes.
   void put(std::string_view bytes);
+  // What `write` puts, as put(std::string_view) would write it: built in
+  // place rather than apart and copied.
+  template <typename Write>
+  void put_sized(Write&& write) {
+    const std::size_t at = bytes_.size();
+    put(0, 4);
+    write(*this);
+    const std::size_t size = bytes_.size() - at - 4;
+    for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<std::uint8_t>(size >> (8 * i));
+  }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::vector<std::uint8_t> take() && { return std::move(bytes_); }
 
  private:
   std::vector<std::uint8_t> bytes_;
