@@ -147,6 +147,15 @@ std::uint64_t modrm_length(std::uint8_t modrm, std::uint8_t sib, bool address32)
   return n + (mod == 1 ? 1 : mod == 2 || (mod == 0 && rm == 5) ? 4 : 0);
 }
 
+// FLAGS with PF, ZF and SF set from a result whose sign bit is `sign`.
+std::uint32_t result_flags(std::uint32_t flags, std::uint32_t value, std::uint32_t sign) {
+  flags &= ~std::uint32_t{0xC4};
+  if (std::popcount(value & 0xFF) % 2 == 0) flags |= 0x04;
+  if (value == 0) flags |= 0x40;
+  if (value & sign) flags |= 0x80;
+  return flags;
+}
+
 enum class Prefix : std::uint8_t { none, other, operand_size, address_size, repeat };
 
 constexpr std::array<Prefix, 256> prefixes = [] {
@@ -261,6 +270,14 @@ class InterpreterEngine final : public CpuEngine {
     std::uint32_t offset = 0, base = 0;
   };
   Operand memory_operand(std::uint64_t modrm_at) const;
+  // The operand of `bytes` at `o`, with its linear address; false where it
+  // passes real mode's 64 KB limit or the memory, as libx86emu checks
+  // elsewhere (exception 13).
+  bool load(const Operand& o, unsigned bytes, std::uint64_t& linear, std::uint32_t& value) const;
+  void store(std::uint64_t linear, std::uint32_t value, unsigned bytes);
+  // IP past the instruction that ends at linear `end`: what a routine that
+  // runs it returns.
+  int step_to(std::uint64_t end);
   // -1 once run, or the exception it raises.
   int run_bound();
   int run_bit_test();
@@ -364,6 +381,15 @@ std::uint32_t& general(x86emu_regs_t& x, CpuRegister r) {
     default:
       return x.R_ESP;
   }
+}
+
+// The general register that a ModR/M field numbers: EAX, ECX, EDX, EBX,
+// ESP, EBP, ESI, EDI.
+std::uint32_t& numbered(x86emu_regs_t& x, int number) {
+  static constexpr CpuRegister order[8] = {CpuRegister::eax, CpuRegister::ecx, CpuRegister::edx,
+                                           CpuRegister::ebx, CpuRegister::esp, CpuRegister::ebp,
+                                           CpuRegister::esi, CpuRegister::edi};
+  return general(x, order[number & 7]);
 }
 
 // Where libx86emu keeps a segment register, CS to GS.
@@ -649,8 +675,7 @@ InterpreterEngine::Operand InterpreterEngine::memory_operand(std::uint64_t at) c
     if (mod == 2) offset += disp16(at + 1);
     o.offset = offset & 0xFFFF;
   } else {
-    const std::uint32_t regs[8] = {x.R_EAX, x.R_ECX, x.R_EDX, x.R_EBX,
-                                   x.R_ESP, x.R_EBP, x.R_ESI, x.R_EDI};
+    const auto regs = [this](int number) { return numbered(s_->emu->x86, number); };
     std::uint64_t next = at + 1;
     std::uint32_t offset = 0;
     if (rm == 4) {
@@ -660,15 +685,15 @@ InterpreterEngine::Operand InterpreterEngine::memory_operand(std::uint64_t at) c
         offset = disp32(next);
         next += 4;
       } else {
-        offset = regs[base];
+        offset = regs(base);
         stack = base == 4 || base == 5;
       }
-      if (index != 4) offset += regs[index] << (sib >> 6);
+      if (index != 4) offset += regs(index) << (sib >> 6);
     } else if (rm == 5 && mod == 0) {
       offset = disp32(next);
       next += 4;
     } else {
-      offset = regs[rm];
+      offset = regs(rm);
       stack = rm == 5;
     }
     if (mod == 1) offset += disp8(next);
@@ -678,6 +703,30 @@ InterpreterEngine::Operand InterpreterEngine::memory_operand(std::uint64_t at) c
   const int segment = current_.segment >= 0 ? current_.segment : stack ? R_SS_INDEX : R_DS_INDEX;
   o.base = x.seg[segment].base;
   return o;
+}
+
+bool InterpreterEngine::load(const Operand& o, unsigned bytes, std::uint64_t& linear,
+                             std::uint32_t& value) const {
+  if (std::uint64_t{o.offset} + bytes - 1 > 0xFFFF) return false;
+  linear = std::uint64_t{o.base} + o.offset;
+  if (linear + bytes > s_->size) return false;
+  value = 0;
+  for (unsigned i = 0; i < bytes; ++i) value |= std::uint32_t{s_->memory[linear + i]} << (8 * i);
+  return true;
+}
+
+void InterpreterEngine::store(std::uint64_t linear, std::uint32_t value, unsigned bytes) {
+  for (unsigned i = 0; i < bytes; ++i)
+    s_->memory[linear + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  s_->written[linear / page_size] = 1;
+  s_->written[(linear + bytes - 1) / page_size] = 1;
+}
+
+int InterpreterEngine::step_to(std::uint64_t end) {
+  x86emu_regs_t& x = s_->emu->x86;
+  const std::uint64_t length = end - (std::uint64_t{x.R_CS_BASE} + x.R_EIP);
+  x.R_EIP = static_cast<std::uint16_t>(x.R_EIP + length);
+  return -1;
 }
 
 int InterpreterEngine::run_bound() {
@@ -697,16 +746,11 @@ int InterpreterEngine::run_bound() {
   };
   const std::int32_t lower = read(std::uint64_t{o.base} + o.offset);
   const std::int32_t upper = read(std::uint64_t{o.base} + o.offset + size);
-  const std::uint32_t regs[8] = {x.R_EAX, x.R_ECX, x.R_EDX, x.R_EBX,
-                                 x.R_ESP, x.R_EBP, x.R_ESI, x.R_EDI};
-  const std::uint32_t raw = regs[(modrm >> 3) & 7];
+  const std::uint32_t raw = numbered(x, modrm >> 3);
   const std::int32_t value =
       size == 2 ? static_cast<std::int16_t>(raw) : static_cast<std::int32_t>(raw);
   if (value < lower || value > upper) return 5;
-  const std::uint64_t length = at - (std::uint64_t{x.R_CS_BASE} + x.R_EIP) +
-                               modrm_length(modrm, byte_at(at + 1), current_.address32);
-  x.R_EIP = static_cast<std::uint16_t>(x.R_EIP + length);
-  return -1;
+  return step_to(at + modrm_length(modrm, byte_at(at + 1), current_.address32));
 }
 
 int InterpreterEngine::run_bit_test() {
@@ -715,35 +759,23 @@ int InterpreterEngine::run_bit_test() {
   const std::uint8_t modrm = byte_at(at);
   const Operand o = memory_operand(at);
   const unsigned size = current_.operand32 ? 4 : 2;
-  const std::uint32_t regs[8] = {x.R_EAX, x.R_ECX, x.R_EDX, x.R_EBX,
-                                 x.R_ESP, x.R_EBP, x.R_ESI, x.R_EDI};
-  const std::uint32_t raw = regs[(modrm >> 3) & 7];
+  const std::uint32_t raw = numbered(x, modrm >> 3);
   const std::int32_t bit_offset =
       size == 2 ? static_cast<std::int16_t>(raw) : static_cast<std::int32_t>(raw);
   std::uint32_t offset = o.offset + static_cast<std::uint32_t>((bit_offset >> (size == 2 ? 4 : 5)) *
                                                                static_cast<int>(size));
   if (!current_.address32) offset &= 0xFFFF;
-  if (std::uint64_t{offset} + size - 1 > 0xFFFF) return 13;
-  const std::uint64_t linear = std::uint64_t{o.base} + offset;
-  if (linear + size > s_->size) return 13;
+  std::uint64_t linear = 0;
   std::uint32_t value = 0;
-  for (unsigned i = 0; i < size; ++i) value |= std::uint32_t{s_->memory[linear + i]} << (8 * i);
+  if (!load({offset, o.base}, size, linear, value)) return 13;
   const std::uint32_t mask = std::uint32_t{1} << (raw & (size * 8 - 1));
   x.R_EFLG = (x.R_EFLG & ~std::uint32_t{1}) | ((value & mask) ? 1 : 0);
   std::uint32_t result = value;
   if (current_.bit_test == 0xAB) result |= mask;   // BTS
   if (current_.bit_test == 0xB3) result &= ~mask;  // BTR
   if (current_.bit_test == 0xBB) result ^= mask;   // BTC
-  if (current_.bit_test != 0xA3) {
-    for (unsigned i = 0; i < size; ++i)
-      s_->memory[linear + i] = static_cast<std::uint8_t>(result >> (8 * i));
-    s_->written[linear / page_size] = 1;
-    s_->written[(linear + size - 1) / page_size] = 1;
-  }
-  const std::uint64_t length = at - (std::uint64_t{x.R_CS_BASE} + x.R_EIP) +
-                               modrm_length(modrm, byte_at(at + 1), current_.address32);
-  x.R_EIP = static_cast<std::uint16_t>(x.R_EIP + length);
-  return -1;
+  if (current_.bit_test != 0xA3) store(linear, result, size);
+  return step_to(at + modrm_length(modrm, byte_at(at + 1), current_.address32));
 }
 
 int InterpreterEngine::run_double_shift() {
@@ -756,23 +788,15 @@ int InterpreterEngine::run_double_shift() {
   const unsigned count = (immediate ? byte_at(operand_end) : x.R_CL) & 31;
   const unsigned width = current_.operand32 ? 32 : 16;
   const std::uint32_t mask = current_.operand32 ? 0xFFFFFFFFu : 0xFFFFu;
-  std::uint32_t* const regs[8] = {&x.R_EAX, &x.R_ECX, &x.R_EDX, &x.R_EBX,
-                                  &x.R_ESP, &x.R_EBP, &x.R_ESI, &x.R_EDI};
-  const std::uint32_t source = *regs[(modrm >> 3) & 7] & mask;
+  const std::uint32_t source = numbered(x, modrm >> 3) & mask;
   std::uint32_t* destination_register = nullptr;
   std::uint64_t linear = 0;
   std::uint32_t destination = 0;
   if (modrm >> 6 == 3) {
-    destination_register = regs[modrm & 7];
+    destination_register = &numbered(x, modrm);
     destination = *destination_register & mask;
-  } else {
-    const Operand o = memory_operand(at);
-    // Real mode's 64 KB limit, as libx86emu checks it elsewhere.
-    if (std::uint64_t{o.offset} + width / 8 - 1 > 0xFFFF) return 13;
-    linear = std::uint64_t{o.base} + o.offset;
-    if (linear + width / 8 > s_->size) return 13;
-    for (unsigned i = 0; i < width / 8; ++i)
-      destination |= std::uint32_t{s_->memory[linear + i]} << (8 * i);
+  } else if (!load(memory_operand(at), width / 8, linear, destination)) {
+    return 13;
   }
   if (count != 0) {
     // Both operands side by side, the destination where it shifts from;
@@ -791,26 +815,15 @@ int InterpreterEngine::run_double_shift() {
     }
     const auto value = static_cast<std::uint32_t>(result) & mask;
     const std::uint32_t sign = 1u << (width - 1);
-    std::uint32_t f = x.R_EFLG & ~std::uint32_t{0xC5};
-    if (carry) f |= 0x01;
-    if (std::popcount(value & 0xFF) % 2 == 0) f |= 0x04;
-    if (value == 0) f |= 0x40;
-    if (value & sign) f |= 0x80;
+    std::uint32_t f = result_flags((x.R_EFLG & ~std::uint32_t{1}) | (carry ? 1 : 0), value, sign);
     if (count == 1) f = (f & ~std::uint32_t{0x800}) | (((value ^ destination) & sign) ? 0x800 : 0);
     x.R_EFLG = f;
-    if (destination_register) {
+    if (destination_register)
       *destination_register = (*destination_register & ~mask) | value;
-    } else {
-      for (unsigned i = 0; i < width / 8; ++i)
-        s_->memory[linear + i] = static_cast<std::uint8_t>(value >> (8 * i));
-      s_->written[linear / page_size] = 1;
-      s_->written[(linear + width / 8 - 1) / page_size] = 1;
-    }
+    else
+      store(linear, value, width / 8);
   }
-  const std::uint64_t length =
-      operand_end - (std::uint64_t{x.R_CS_BASE} + x.R_EIP) + (immediate ? 1 : 0);
-  x.R_EIP = static_cast<std::uint16_t>(x.R_EIP + length);
-  return -1;
+  return step_to(operand_end + (immediate ? 1 : 0));
 }
 
 int InterpreterEngine::run_enter32() {
@@ -824,10 +837,7 @@ int InterpreterEngine::run_enter32() {
   const auto push = [&](std::uint32_t value) {
     const std::uint16_t sp = static_cast<std::uint16_t>(x.R_SP - 4);
     if (sp > 0xFFFC || base + sp + 4 > s_->size) return false;
-    for (unsigned i = 0; i < 4; ++i)
-      s_->memory[base + sp + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    s_->written[(base + sp) / page_size] = 1;
-    s_->written[(base + sp + 3) / page_size] = 1;
+    store(base + sp, value, 4);
     x.R_SP = sp;
     return true;
   };
@@ -844,9 +854,7 @@ int InterpreterEngine::run_enter32() {
   if (level > 0 && !push(frame)) return 12;
   x.R_BP = static_cast<std::uint16_t>(frame);
   x.R_SP = static_cast<std::uint16_t>(x.R_SP - local);
-  const std::uint64_t length = at + 3 - (std::uint64_t{x.R_CS_BASE} + x.R_EIP);
-  x.R_EIP = static_cast<std::uint16_t>(x.R_EIP + length);
-  return -1;
+  return step_to(at + 3);
 }
 
 // The manual's outline of each: one bit at a time, COUNT times.
@@ -859,24 +867,16 @@ int InterpreterEngine::run_shift() {
   const std::uint32_t mask = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
   const std::uint32_t sign = 1u << (width - 1);
   const unsigned count = x.R_CL & 31;
-  std::uint32_t* const regs[8] = {&x.R_EAX, &x.R_ECX, &x.R_EDX, &x.R_EBX,
-                                  &x.R_ESP, &x.R_EBP, &x.R_ESI, &x.R_EDI};
   // A byte register is AL to BL, or AH to BH: bits 8-15 of the first four.
   const int r = modrm & 7;
   const unsigned byte_shift = width == 8 && r >= 4 ? 8 : 0;
-  std::uint32_t* const reg = regs[width == 8 ? r & 3 : r];
+  std::uint32_t& reg = numbered(x, width == 8 ? r & 3 : r);
   std::uint64_t linear = 0;
   std::uint32_t value = 0;
-  if (modrm >> 6 == 3) {
-    value = (*reg >> byte_shift) & mask;
-  } else {
-    const Operand o = memory_operand(at);
-    if (std::uint64_t{o.offset} + width / 8 - 1 > 0xFFFF) return 13;
-    linear = std::uint64_t{o.base} + o.offset;
-    if (linear + width / 8 > s_->size) return 13;
-    for (unsigned i = 0; i < width / 8; ++i)
-      value |= std::uint32_t{s_->memory[linear + i]} << (8 * i);
-  }
+  if (modrm >> 6 == 3)
+    value = (reg >> byte_shift) & mask;
+  else if (!load(memory_operand(at), width / 8, linear, value))
+    return 13;
   const std::uint32_t original = value;
   const bool carry_before = x.R_EFLG & 1;
   bool cf = carry_before;
@@ -924,26 +924,14 @@ int InterpreterEngine::run_shift() {
       if (kind == 7) of = false;                                  // SAR
       f = (f & ~std::uint32_t{0x800}) | (of ? 0x800 : 0);
     }
-    if (kind >= 4) {
-      f &= ~std::uint32_t{0xC4};
-      if (std::popcount(value & 0xFF) % 2 == 0) f |= 0x04;
-      if (value == 0) f |= 0x40;
-      if (value & sign) f |= 0x80;
-    }
+    if (kind >= 4) f = result_flags(f, value, sign);
     x.R_EFLG = f;
-    if (modrm >> 6 == 3) {
-      *reg = (*reg & ~(mask << byte_shift)) | (value << byte_shift);
-    } else {
-      for (unsigned i = 0; i < width / 8; ++i)
-        s_->memory[linear + i] = static_cast<std::uint8_t>(value >> (8 * i));
-      s_->written[linear / page_size] = 1;
-      s_->written[(linear + width / 8 - 1) / page_size] = 1;
-    }
+    if (modrm >> 6 == 3)
+      reg = (reg & ~(mask << byte_shift)) | (value << byte_shift);
+    else
+      store(linear, value, width / 8);
   }
-  const std::uint64_t length = at + modrm_length(modrm, byte_at(at + 1), current_.address32) -
-                               (std::uint64_t{x.R_CS_BASE} + x.R_EIP);
-  x.R_EIP = static_cast<std::uint16_t>(x.R_EIP + length);
-  return -1;
+  return step_to(at + modrm_length(modrm, byte_at(at + 1), current_.address32));
 }
 
 void InterpreterEngine::mend_count() {
