@@ -479,6 +479,17 @@ Code& with_routine(Code& code, std::uint16_t ax) {
   return code;
 }
 
+// Runs the program to its wait for a key, puts `ax` in the routine's
+// immediate as the host, and runs it on to its end with a key.
+void write_routine_while_waiting(Pc& pc, std::uint16_t ax) {
+  ASSERT_EQ(pc.run(1000), Stop::waiting) << pc.crash_message();
+  const auto memory = pc.segment_memory();
+  memory[routine + 1] = static_cast<std::uint8_t>(ax);
+  memory[routine + 2] = static_cast<std::uint8_t>(ax >> 8);
+  pc.keyboard().push({'a', 0x1E});
+  ASSERT_EQ(pc.run(1000), Stop::ended) << pc.crash_message();
+}
+
 TEST_F(PcCode, RunsWhatTheProgramWroteOverCodeThatRan) {
   Code code;
   code.call_near(routine).store(R16::ax, results);
@@ -513,12 +524,8 @@ TEST_F(PcCode, RunsWhatTheHostWroteOverCodeThatRanBetweenTwoRuns) {
   code.call_near(routine).store(R16::ax, results + 2).exit();
   with_routine(code, 0x1111);
   auto pc = load(code);
-  ASSERT_EQ(pc->run(1000), Stop::waiting) << pc->crash_message();
-  const auto memory = pc->segment_memory();
-  memory[routine + 1] = 0x33;
-  memory[routine + 2] = 0x33;
-  pc->keyboard().push({'a', 0x1E});
-  ASSERT_EQ(pc->run(1000), Stop::ended) << pc->crash_message();
+  write_routine_while_waiting(*pc, 0x3333);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(word(*pc, results), 0x1111);
   EXPECT_EQ(word(*pc, results + 2), 0x3333);
 }
@@ -536,12 +543,8 @@ TEST_F(PcCode, RunsWhatTheHostPutBackOverCodeTheProgramRewrote) {
   code.call_near(routine).store(R16::ax, results + 4).exit();
   with_routine(code, 0x1111);
   auto pc = load(code);
-  ASSERT_EQ(pc->run(1000), Stop::waiting) << pc->crash_message();
-  const auto memory = pc->segment_memory();
-  memory[routine + 1] = 0x11;
-  memory[routine + 2] = 0x11;
-  pc->keyboard().push({'a', 0x1E});
-  ASSERT_EQ(pc->run(1000), Stop::ended) << pc->crash_message();
+  write_routine_while_waiting(*pc, 0x1111);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(word(*pc, results), 0x1111);
   EXPECT_EQ(word(*pc, results + 2), 0x2222);
   EXPECT_EQ(word(*pc, results + 4), 0x1111);
